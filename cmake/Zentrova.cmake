@@ -1,0 +1,76 @@
+# Helpers shared by every CMakeLists of the project.
+
+set(ZR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
+set(ZR_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${ZR_GENERATED_DIR}")
+
+function(zr_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZR_WARNINGS}>)
+endfunction()
+
+# zr_library(name SOURCES ... [DEPS ...] [INCLUDE_ROOT dir])
+# A static library whose headers are included relative to INCLUDE_ROOT (default: src/).
+function(zr_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_INCLUDE_ROOT)
+    set(ARG_INCLUDE_ROOT "${CMAKE_SOURCE_DIR}/src")
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  zr_warnings(${name})
+endfunction()
+
+# zr_native_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENVIRONMENT ...])
+# A GoogleTest binary under tests/native, registered with ctest as one test per case.
+function(zr_native_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
+  zr_warnings(${name})
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "native;${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+    DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# zr_embed_file(target NAME symbol FILE path)
+# Links the bytes of FILE into target without a C array: an assembler .incbin behind
+# `std::string_view zr::embedded::<symbol>()`, declared by the user of the bytes.
+function(zr_embed_file target)
+  cmake_parse_arguments(ARG "" "NAME;FILE" "" ${ARGN})
+  set(asm "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.S")
+  set(cpp "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.cpp")
+  file(WRITE "${asm}.in"
+    "    .section .rodata\n"
+    "    .global zr_blob_${ARG_NAME}\n"
+    "    .global zr_blob_${ARG_NAME}_end\n"
+    "    .balign 16\n"
+    "zr_blob_${ARG_NAME}:\n"
+    "    .incbin \"${ARG_FILE}\"\n"
+    "zr_blob_${ARG_NAME}_end:\n"
+    "    .byte 0\n"
+    "    .section .note.GNU-stack,\"\",@progbits\n")
+  file(WRITE "${cpp}.in"
+    "#include <cstddef>\n#include <string_view>\n"
+    "extern \"C\" const char zr_blob_${ARG_NAME}[];\n"
+    "extern \"C\" const char zr_blob_${ARG_NAME}_end[];\n"
+    "namespace zr::embedded {\n"
+    "std::string_view ${ARG_NAME}() {\n"
+    "    return {zr_blob_${ARG_NAME}, static_cast<std::size_t>(zr_blob_${ARG_NAME}_end - zr_blob_${ARG_NAME})};\n"
+    "}\n}  // namespace zr::embedded\n")
+  configure_file("${asm}.in" "${asm}" COPYONLY)
+  configure_file("${cpp}.in" "${cpp}" COPYONLY)
+  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${ARG_FILE}")
+  target_sources(${target} PRIVATE "${asm}" "${cpp}")
+endfunction()
+
+# Adds every listed subdirectory that has a CMakeLists.txt of its own.
+macro(zr_add_subdirectories)
+  foreach(_zr_dir ${ARGN})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_zr_dir}/CMakeLists.txt")
+      add_subdirectory(${_zr_dir})
+    endif()
+  endforeach()
+endmacro()

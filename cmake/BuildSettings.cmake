@@ -11,17 +11,17 @@ set(ZR_UPDATE_PUBKEY
 set(ZR_PINNED_CERT "" CACHE FILEPATH "Development builds only: a certificate trusted for the loopback host")
 set(ZR_WEB_ROOT "${CMAKE_SOURCE_DIR}/www" CACHE PATH "Folder embedded as the page assets")
 
+# The demo configuration: hosts, update key and pinned certificate of tools/dev-radio on
+# loopback, prepared once into the build folder.
+option(ZR_DEMO "Build against the local stand-in servers of tools/dev-radio" OFF)
+if(ZR_DEMO AND EXISTS "${CMAKE_SOURCE_DIR}/cmake/DemoSettings.cmake")
+  include("${CMAKE_SOURCE_DIR}/cmake/DemoSettings.cmake")
+endif()
+
 string(LENGTH "${ZR_UPDATE_PUBKEY}" _zr_key_length)
 if(NOT _zr_key_length EQUAL 152)
   message(FATAL_ERROR "ZR_UPDATE_PUBKEY must be 152 characters of Base64, got ${_zr_key_length}")
 endif()
 if(ZR_PINNED_CERT AND NOT EXISTS "${ZR_PINNED_CERT}")
   message(FATAL_ERROR "ZR_PINNED_CERT names a missing file: ${ZR_PINNED_CERT}")
-endif()
-
-# The demo configuration: hosts, update key and pinned certificate of tools/dev-radio on
-# loopback, prepared once into the build folder.
-option(ZR_DEMO "Build against the local stand-in servers of tools/dev-radio" OFF)
-if(ZR_DEMO AND EXISTS "${CMAKE_SOURCE_DIR}/cmake/DemoSettings.cmake")
-  include("${CMAKE_SOURCE_DIR}/cmake/DemoSettings.cmake")
 endif()

@@ -1,0 +1,34 @@
+#pragma once
+// The window functions that other parts of the program call: bring "main" back, hide it, and
+// hide the mini window while recording when it was hidden.
+
+#include <chrono>
+#include <optional>
+
+#include "shell/app.h"
+#include "shell/guarded.h"
+
+namespace zr::tray {
+
+namespace shell = platform::shell;
+
+inline constexpr const char* main_label = "main";
+inline constexpr const char* mini_label = "mini";
+
+struct MiniFields {
+    // When the mini window was last hidden while `visible` was true; never cleared once set.
+    std::optional<std::chrono::steady_clock::time_point> hidden_at;
+    // Opened by a tray click and not hidden since.
+    bool visible = false;
+};
+
+// Managed state of the mini window, locked only on the UI thread and never across a window
+// operation.
+struct Mini : shell::Guarded<MiniFields> {};
+
+// Restores, shows and focuses "main" (each attempted, errors ignored), then hides "mini".
+void show_main_window(const shell::AppHandle& app);
+void hide_main_window(const shell::AppHandle& app);
+void hide_mini_window(const shell::AppHandle& app);
+
+}  // namespace zr::tray

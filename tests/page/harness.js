@@ -16,7 +16,9 @@
 // - `URL.createObjectURL`/`revokeObjectURL`, recorded in page.objectUrls; `Blob` is Node's,
 //   so that IndexedDB keeps the bytes of stored blobs;
 // - a console that records every call in page.logs (set ZR_PAGE_LOG=1 to print them too).
-// The script-scope globals (let, const, class) are read and written with `page.eval(code)`.
+// The script-scope globals (let, const, class) are read and written with `page.eval(code)`;
+// `page.plain(code)` gives the result as plain Node data (JSON round trip), for deepEqual;
+// `page.set(name, value)` assigns one (a page singleton, say) a value from the test.
 // Scripts run before DOMContentLoaded, as at the end of a real body.
 const fs = require("node:fs");
 const path = require("node:path");
@@ -61,7 +63,7 @@ function logText(value) {
   if (value && typeof value === "object" && typeof value.message === "string") return value.message;
   try {
     return JSON.stringify(value) ?? String(value);
-  } catch (error) {
+  } catch {
     return String(value);
   }
 }
@@ -90,6 +92,10 @@ function installObjectUrls(window) {
     objectUrls.revoked.add(address);
   };
   return objectUrls;
+}
+
+function plain(value) {
+  return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
 }
 
 function createPage(options = {}) {
@@ -133,6 +139,13 @@ function createPage(options = {}) {
     hosts,
     loaded: [],
     eval: (code) => vm.runInContext(code, dom.getInternalVMContext()),
+    plain: (code) => plain(vm.runInContext(code, dom.getInternalVMContext())),
+    // Assigns a script-scope global (a page singleton, say) from the test.
+    set: (name, value) => {
+      window.__harnessValue = value;
+      vm.runInContext(`${name} = window.__harnessValue`, dom.getInternalVMContext());
+      delete window.__harnessValue;
+    },
     tick: (ms) => clock.tick(ms),
     settle,
     // Log entries of one level whose text starts with `prefix`.
@@ -156,4 +169,4 @@ function fixture(name) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, "fixtures", name), "utf8"));
 }
 
-module.exports = { createPage, scriptList, fixture, settle, WWW, TEST_HOSTS, START_MS };
+module.exports = { createPage, scriptList, fixture, plain, settle, WWW, TEST_HOSTS, START_MS };

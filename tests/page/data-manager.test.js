@@ -299,12 +299,13 @@ test("updateMetadata: a later poll replaces or clears the pending switch", async
   page.answers.nowPlaying = [entry(1, { songId: "b", playedAt: NOW })];
   await page.dm.updateMetadata();
   assert.equal(page.dm.stations[0].pending.nowPlaying.id, "b");
-  // the server goes back to the song shown: no change, applied at once, pending cleared
-  page.answers.nowPlaying = [entry(1, { playedAt: NOW - 10, duration: 300, history: [{ played_at: 5, song: { title: "H" } }] })];
+  // the server goes back to the song shown: no change, applied at once although the lag
+  // would put its start ahead, pending cleared
+  page.answers.nowPlaying = [entry(1, { playedAt: NOW - 2, duration: 300, history: [{ played_at: 5, song: { title: "H" } }] })];
   await page.dm.updateMetadata();
   const radio = page.dm.stations[0];
   assert.equal(radio.pending, null);
-  assert.equal(radio.nowPlaying.endsAt, NOW + 290, "new times replace the old ones");
+  assert.equal(radio.nowPlaying.endsAt, NOW + 298, "new times replace the old ones");
   assert.deepEqual(plain(radio.history), [{ title: "H", played_at: 5 }]);
 });
 

@@ -78,10 +78,9 @@ test("the configuration template takes the radio and music hosts of the build", 
   assert.match(template, /"https:\/\/@ZR_MUSIC_HOST@\/api\/v1"/);
 });
 
-test("getShortName", () => {
-  const page = createPage();
-  const getShortName = page.eval("getShortName");
-  const cases = [
+// Input and result of the name and HTML functions.
+const TEXT_CASES = {
+  getShortName: [
     ["ZENTROVA 80s", "80s"],
     ["zentrova Rock", "Rock"],
     ["Zentrova\t \tSamtklang ", "Samtklang"],
@@ -93,14 +92,8 @@ test("getShortName", () => {
     ["", ""],
     [null, ""],
     [undefined, ""],
-  ];
-  for (const [name, expected] of cases) assert.equal(getShortName(name), expected, String(name));
-});
-
-test("escapeHTML", () => {
-  const page = createPage();
-  const escapeHTML = page.eval("escapeHTML");
-  const cases = [
+  ],
+  escapeHTML: [
     [0, "0"],
     [null, ""],
     [undefined, ""],
@@ -108,14 +101,9 @@ test("escapeHTML", () => {
     ["&lt;", "&amp;lt;"],
     [`<img src="x" onerror='y'>`, "&lt;img src=&quot;x&quot; onerror=&#39;y&#39;&gt;"],
     [false, "false"],
-  ];
-  for (const [value, expected] of cases) assert.equal(escapeHTML(value), expected, String(value));
-});
-
-test("stationNameHTML keeps the s of decade words lower case", () => {
-  const page = createPage();
-  const stationNameHTML = page.eval("stationNameHTML");
-  const cases = [
+  ],
+  // decade words keep a lower-case s
+  stationNameHTML: [
     ["ZENTROVA 80s", 'ZENTROVA 80<span class="lc">s</span>'],
     ["ZENTROVA 80S", 'ZENTROVA 80<span class="lc">s</span>'],
     ["70s & 00s", '70<span class="lc">s</span> &amp; 00<span class="lc">s</span>'],
@@ -125,9 +113,15 @@ test("stationNameHTML keeps the s of decade words lower case", () => {
     ["Rock & Roll", "Rock &amp; Roll"],
     ["<b>90s</b>", '&lt;b&gt;90<span class="lc">s</span>&lt;/b&gt;'],
     [null, ""],
-  ];
-  for (const [name, expected] of cases) assert.equal(stationNameHTML(name), expected, String(name));
-});
+  ],
+};
+
+for (const [name, cases] of Object.entries(TEXT_CASES)) {
+  test(name, () => {
+    const fn = createPage().eval(name);
+    for (const [input, expected] of cases) assert.equal(fn(input), expected, String(input));
+  });
+}
 
 test("status dots: ok, warn and err set one state class; anything else leaves the dot grey", () => {
   const page = createPage();

@@ -208,6 +208,7 @@ class ImageCache {
     URL.revokeObjectURL(address);
   }
 
+  // The page shows pictures as img sources and as inline background images.
   static isShown(address) {
     for (const img of document.images) {
       if (img.getAttribute("src") === address) return true;

@@ -36,7 +36,7 @@ platform::shell::Context make_context(const assets::AssetTable& table, std::stri
     context.permissions = permissions();
     context.plugins["updater"] = updater_settings();
     context.pinned_certificate =
-        pinned_certificate(build::radio_host, build::pinned_certificate_pem());
+        pinned_certificate(build::radio_host, zr::embedded::pinned_certificate_pem());
     return context;
 }
 

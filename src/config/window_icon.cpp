@@ -2,20 +2,14 @@
 
 #include "shell/image.h"
 
-#if ZR_HAS_WINDOW_ICON
 namespace zr::embedded {
-std::string_view window_icon_png();
+std::string_view window_icon_png();  // empty when the source tree has no icon
 }  // namespace zr::embedded
-#endif
 
 namespace zr::config {
 
 std::string_view embedded_window_icon_png() {
-#if ZR_HAS_WINDOW_ICON
     return zr::embedded::window_icon_png();
-#else
-    return {};
-#endif
 }
 
 std::optional<platform::shell::Image> window_icon(std::string_view png) {

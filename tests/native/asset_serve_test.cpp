@@ -42,9 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The origin itself and its root are the main page.
         ServeCase{at(""), "index.html", "text/html"}, ServeCase{at("/"), "index.html", "text/html"},
         ServeCase{at("/index.html"), "index.html", "text/html"},
-        // Fallbacks: path + ".html", path + "/index.html", then the main page.
+        // Fallbacks: path + ".html", path + "/index.html", then the main page. "/mini" has
+        // both of the first two.
         ServeCase{at("/mini"), "mini.html", "text/html"},
         ServeCase{at("/mini/"), "mini.html", "text/html"},
+        ServeCase{at("/mini/index"), "mini/index.html", "text/html"},
         ServeCase{at("/mini.html"), "mini.html", "text/html"},
         ServeCase{at("/help"), "help/index.html", "text/html"},
         ServeCase{at("/js"), "index.html", "text/html"},

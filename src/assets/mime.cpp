@@ -66,41 +66,37 @@ bool is_html(std::string_view bytes) {
     });
 }
 
+// Signatures at the start of a file.
 struct Signature {
-    std::size_t offset;
     std::string_view magic;
     std::string_view mime;
     bool compressed;  // whether the format stores its data compressed
 };
 
 constexpr auto signatures = std::to_array<Signature>({
-    {0, "\xFF\xD8\xFF", "image/jpeg", true},
-    {0, "\x89PNG\r\n\x1A\n", "image/png", true},
-    {0, "GIF87a", "image/gif", true},
-    {0, "GIF89a", "image/gif", true},
-    {0, "ID3", "audio/mpeg", true},
-    {0, std::string_view("\x00\x01\x00\x00\x00", 5), "application/font-sfnt", false},
-    {0, "OTTO", "application/font-sfnt", false},
-    {0, "wOFF", "font/woff", true},
-    {0, "wOF2", "font/woff2", true},
-    {0, "OggS", "audio/ogg", true},
-    {0, "fLaC", "audio/flac", true},
-    {0, "\x1A\x45\xDF\xA3", "video/webm", true},
-    {0, "%PDF-", "application/pdf", false},
-    {0, "PK\x03\x04", "application/zip", true},
-    {0, "\x1F\x8B\x08", "application/gzip", true},
-    {0,
-     std::string_view("\x00"
-                      "asm",
-                      4),
-     "application/wasm", false},
-    {0, std::string_view("\x00\x00\x01\x00", 4), "image/x-icon", false},
+    {"\xFF\xD8\xFF", "image/jpeg", true},
+    {"\x89PNG\r\n\x1A\n", "image/png", true},
+    {"GIF87a", "image/gif", true},
+    {"GIF89a", "image/gif", true},
+    {"ID3", "audio/mpeg", true},
+    {std::string_view("\x00\x01\x00\x00\x00", 5), "application/font-sfnt", false},
+    {"OTTO", "application/font-sfnt", false},
+    {"wOFF", "font/woff", true},
+    {"wOF2", "font/woff2", true},
+    {"OggS", "audio/ogg", true},
+    {"fLaC", "audio/flac", true},
+    {"\x1A\x45\xDF\xA3", "video/webm", true},
+    {"%PDF-", "application/pdf", false},
+    {"PK\x03\x04", "application/zip", true},
+    {"\x1F\x8B\x08", "application/gzip", true},
+    {std::string_view("\0asm", 4), "application/wasm", false},
+    {std::string_view("\x00\x00\x01\x00", 4), "image/x-icon", false},
 });
 
 // The signature a file matches and whether its format is compressed.
 std::pair<std::string_view, bool> sniff(std::string_view bytes) {
     for (const Signature& signature : signatures) {
-        if (at(bytes, signature.offset, signature.magic)) {
+        if (at(bytes, 0, signature.magic)) {
             return {signature.mime, signature.compressed};
         }
     }

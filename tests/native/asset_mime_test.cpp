@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{bytes("OggS\x00\x02", 6), "f", "audio/ogg"},
         MimeCase{bytes("\x1A\x45\xDF\xA3\x01", 5), "f", "video/webm"},
         MimeCase{bytes("%PDF-1.7\n"), "f", "application/pdf"},
+        MimeCase{bytes("\0asm\1\0\0\0", 8), "f", "application/wasm"},
+        MimeCase{bytes("\0\0\1\0\1\0", 6), "favicon.png", "image/x-icon"},
         MimeCase{bytes("<!DOCTYPE html><html>"), "am/a1/missing.mp4", "text/html"},
         MimeCase{bytes("\xEF\xBB\xBF\n  <!doctype HTML>"), "x.js", "text/html"},
         MimeCase{bytes("<html lang=\"de\">"), "mini", "text/html"},

@@ -152,10 +152,6 @@ void AppBuilder::add_state(std::type_index type, std::shared_ptr<void> value) {
     parts_->app.states.emplace_back(type, std::move(value));
 }
 
-Result<App> AppBuilder::build(Context context) {
-    return build(std::move(context), make_default_backend());
-}
-
 Result<App> AppBuilder::build(Context context, std::unique_ptr<Backend> backend) {
     auto core =
         std::make_shared<AppCore>(std::move(context), std::move(backend), std::move(parts_->app));

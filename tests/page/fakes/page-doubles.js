@@ -121,12 +121,33 @@
     }
   }
 
+  // What both channel kinds share, as the real base class has it.
+  class Channel {
+    get queue() {
+      return [];
+    }
+
+    songKey() {
+      return songKeyOf(this.nowPlaying);
+    }
+
+    prefetch() {
+      record("prefetch", this.id, this.songKey());
+    }
+
+    async info() {
+      record("info", this.id);
+      return doubles.info ? doubles.info(this) : null;
+    }
+  }
+
   const FM_SPOTS = { zentrova_radio: 88.6, zentrova_rock: 92.3, zentrova_brit: 96.0, zentrova_80s: 99.7,
     zentrova_samtklang: 103.4, zentrova_moxlo: 107.1 };
 
   // An FM channel reads its station from the data manager at every access.
-  class RadioChannel {
+  class RadioChannel extends Channel {
     constructor(station, mhz) {
+      super();
       this.id = station.id;
       this.band = "fm";
       this.name = station.name;
@@ -161,10 +182,6 @@
       return (this.station && this.station.history) || [];
     }
 
-    get queue() {
-      return [];
-    }
-
     get isPlaying() {
       return Boolean(radioPlayer) && radioPlayer.isPlayingStation(this.id);
     }
@@ -185,14 +202,6 @@
       if (this.isPlaying) radioPlayer.stop();
     }
 
-    songKey() {
-      return songKeyOf(this.nowPlaying);
-    }
-
-    prefetch() {
-      record("prefetch", this.id, this.songKey());
-    }
-
     async media() {
       record("media", this.id, this.songKey());
       if (doubles.media) return doubles.media(this);
@@ -200,16 +209,12 @@
       if (!song || !dataManager.mediaProvider) return null;
       return dataManager.mediaProvider.getMedia(this.songKey(), song.art);
     }
-
-    async info() {
-      record("info", this.id);
-      return doubles.info ? doubles.info(this) : null;
-    }
   }
 
   // An AM channel: its first clip comes on air at its first play.
-  class VideoChannel {
+  class VideoChannel extends Channel {
     constructor(def) {
+      super();
       this.def = def;
       this.id = def.id;
       this.band = "am";
@@ -239,10 +244,6 @@
       return [];
     }
 
-    get queue() {
-      return [];
-    }
-
     get isPlaying() {
       return this.playing;
     }
@@ -267,23 +268,10 @@
       window.channelChanged();
     }
 
-    songKey() {
-      return songKeyOf(this.now);
-    }
-
-    prefetch() {
-      record("prefetch", this.id, this.songKey());
-    }
-
     async media() {
       record("media", this.id, this.songKey());
       if (doubles.media) return doubles.media(this);
       return { album_cover: this.now ? this.now.art : this.poster };
-    }
-
-    async info() {
-      record("info", this.id);
-      return doubles.info ? doubles.info(this) : null;
     }
   }
 

@@ -180,8 +180,11 @@ test("setImage crossfades: the back layer takes the picture and the active class
   assert.deepEqual(layers(page), [["https://m/two.jpg", true], ["https://m/one.jpg", false]]);
 
   const made = page.pictures.made.length;
-  assert.equal(await page.area.setImage("https://m/two.jpg"), true);
+  const again = page.area.setImage("https://m/two.jpg");
+  await page.tick(20);
+  assert.equal(await again, true);
   assert.equal(page.pictures.made.length, made, "the address shown costs nothing");
+  assert.deepEqual(layers(page), [["https://m/two.jpg", true], ["https://m/one.jpg", false]]);
   assert.equal(page.document.querySelectorAll(".art-layer.active").length, 1);
 });
 

@@ -311,3 +311,79 @@ test("the status dots and the debug console", () => {
   const sheets = Number(page.style("history-overlay").zIndex);
   assert.ok(Number(page.style("tuner").zIndex) < sheets && sheets < 10000 && 10001 < splash, "stacking order");
 });
+
+// The dial's content as the tuner builds it: glass and track with ticks, numbers, names and
+// the needle; ribs in the wheel; the band switch in the readout row.
+function dialPage() {
+  const page = styledPage();
+  page.byId("tuner-scale").innerHTML = '<div class="tuner-glass"></div><div class="tuner-track">' +
+    '<div class="tick"></div><div class="tick major"></div><div class="num">88</div>' +
+    '<div class="mark high" data-id="2">Radio</div><div class="mark low on" data-id="4">80s</div>' +
+    '<div class="needle"></div></div>';
+  const rib = page.document.createElement("div");
+  rib.className = "tuner-rib";
+  page.byId("tuner-wheel").prepend(rib);
+  page.byId("tuner-readout").insertAdjacentHTML("beforeend",
+    '<button class="band-toggle" aria-label="FM / AM"><span class="band-on">FM</span><span class="band-off">AM</span></button>');
+  page.css = (selector) => page.window.getComputedStyle(page.document.querySelector(selector));
+  return page;
+}
+
+test("the dial's look: window, glass, track, ticks, numbers, names, needle, wheel and ribs", () => {
+  const page = dialPage();
+  const EXPECTED = [
+    [".tuner-dialwrap", { position: "relative", marginTop: "2px", marginBottom: "10px" }],
+    ["#tuner-scale", { position: "relative", height: "84px", overflow: "hidden", borderRadius: "12px",
+      color: "rgb(246, 231, 208)" }],
+    [".tuner-glass", { position: "absolute", zIndex: "3", pointerEvents: "none", borderRadius: "12px" }],
+    [".tuner-track", { position: "absolute", left: "16px", right: "16px", top: "0px", bottom: "0px" }],
+    [".tick", { width: "1px", height: "6px", opacity: "0.38" }],
+    [".tick.major", { height: "14px", opacity: "0.8" }],
+    [".num", { top: "calc(50% + 9px)", fontSize: "8.5px", opacity: "0.55" }],
+    [".mark.high", { top: "7px", fontSize: "12px", fontWeight: "700", textTransform: "uppercase", zIndex: "1",
+      whiteSpace: "nowrap", color: "rgba(246, 231, 208, 0.62)" }],
+    [".mark.low", { bottom: "6px", color: "rgb(255, 107, 107)", textShadow: "0 0 10px rgba(255, 80, 80, 0.75)" }],
+    [".needle", { top: "4px", bottom: "4px", width: "2px", zIndex: "2", backgroundColor: "rgb(255, 59, 59)",
+      borderRadius: "1px" }],
+    ["#tuner-wheel", { position: "relative", height: "58px", overflow: "hidden", cursor: "grab",
+      touchAction: "none", backgroundColor: "rgb(12, 7, 8)" }],
+    [".tuner-rib", { position: "absolute", left: "0px", top: "7px", bottom: "7px", width: "4px",
+      borderRadius: "2px", willChange: "transform, opacity" }],
+    ["#tuner-wheel-shade", { pointerEvents: "none" }],
+    ["#tuner-wheel-grip", { left: "50%", width: "1px", pointerEvents: "none", backgroundColor: "rgba(255, 80, 80, 0.35)" }],
+    ["#tuner-readout", { position: "relative", display: "flex", alignItems: "center", gap: "14px", marginBottom: "10px" }],
+    ["#tuner-freqbox", { flexDirection: "column-reverse", minWidth: "0px" }],
+    ["#tuner-station", { color: "rgb(255, 107, 107)" }],
+    [".tuner-freq small", { fontSize: "0.7rem", opacity: "0.55", marginLeft: "4px" }],
+    [".band-toggle", { display: "flex", alignItems: "baseline", gap: "7px", padding: "4px 2px 4px 8px" }],
+    [".band-off", { fontSize: "0.62rem", opacity: "0.4" }],
+    ["#peek-cover", { width: "52px", height: "52px", objectFit: "cover", borderRadius: "8px" }],
+    ["#peek-station", { position: "absolute", top: "-7px", right: "14px", color: "rgb(255, 107, 107)" }],
+  ];
+  for (const [selector, expected] of EXPECTED) {
+    const style = page.css(selector);
+    const seen = Object.fromEntries(Object.keys(expected).map((key) => [key, style[key]]));
+    assert.deepEqual(seen, expected, selector);
+  }
+  // Pseudo-elements, which computed styles here do not cover, from the rules themselves.
+  const hairline = rule(".mark.high::after");
+  assert.deepEqual(["width", "height", "margin-top", "opacity", "background"].map((p) => hairline.get(p)),
+    ["1px", "9px", "1px", "0.55", "currentColor"]);
+  const line = rule(".tuner-track::before");
+  assert.deepEqual(["left", "right", "height", "top", "background"].map((p) => line.get(p)),
+    ["-16px", "-16px", "1px", "50%", "rgba(246, 231, 208, 0.28)"]);
+  page.byId("tuner").dataset.band = "am";
+  assert.equal(page.css(".num").fontSize, "8px");
+});
+
+test("the peek overlay and the preview line follow the tuner's peek class", () => {
+  const page = dialPage();
+  const peek = () => [page.style("tuner-peek").opacity, page.style("tuner-peek").transform,
+    page.style("tuner-preview").opacity];
+  assert.deepEqual(peek(), ["0", "translateY(6px) scale(0.98)", "0.75"]);
+  assert.equal(page.style("tuner-peek").pointerEvents, "none");
+  page.byId("tuner").classList.add("peek");
+  assert.deepEqual(peek(), ["1", "none", "0"]);
+  page.document.querySelector(".band-toggle").classList.add("hidden");
+  assert.equal(page.css(".band-toggle").display, "none");
+});

@@ -112,6 +112,15 @@ shell::Result<HttpCall> http_call_for(const HttpRequest& request) {
     return call;
 }
 
+void send_http_request(const HttpClient& client, const HttpRequest& request, HttpDone done) {
+    auto call = http_call_for(request);
+    if (!call) {
+        done(call.error());
+        return;
+    }
+    client.send(std::move(call).value(), std::move(done));
+}
+
 bool wants_blob(const HttpRequest& request) {
     return request.response_type == "blob";
 }

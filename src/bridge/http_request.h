@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/http_client.h"
 #include "bridge/http_types.h"
 #include "shell/json.h"
 #include "shell/result.h"
@@ -37,6 +38,11 @@ inline constexpr std::string_view invalid_method_text = "invalid HTTP method";
 // "application/json" as its type unless the page gave a content-type. Fails only with
 // "invalid HTTP method".
 shell::Result<HttpCall> http_call_for(const HttpRequest& request);
+
+// Sends the request through the client; `done` gets the response or the error text, on the
+// client's thread, or at once for a request that cannot be sent ("invalid HTTP method", an
+// address or header the client refuses).
+void send_http_request(const HttpClient& client, const HttpRequest& request, HttpDone done);
 
 // Exactly "blob" asks for the body in Base64.
 bool wants_blob(const HttpRequest& request);

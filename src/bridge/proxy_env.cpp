@@ -22,7 +22,8 @@ const std::string& ProxySettings::for_scheme(std::string_view scheme) const {
 }
 
 ProxySettings proxy_settings_from(const EnvironmentLookup& lookup) {
-    bool under_cgi = lookup("REQUEST_METHOD") != nullptr;
+    const char* request_method = lookup("REQUEST_METHOD");
+    bool under_cgi = request_method != nullptr && *request_method != '\0';
     std::string all = first_set(lookup, {"all_proxy", "ALL_PROXY"});
     ProxySettings settings;
     settings.http = under_cgi ? first_set(lookup, {"http_proxy"})

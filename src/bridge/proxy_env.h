@@ -8,7 +8,7 @@
 //
 // libcurl on its own ignores upper-case HTTP_PROXY, because a CGI program finds the client's
 // "Proxy:" request header there. This program is no CGI program, so HTTP_PROXY is honoured,
-// except when REQUEST_METHOD is set, the sign of running under CGI.
+// except when REQUEST_METHOD is set and not empty, the sign of running under CGI.
 
 #include <functional>
 #include <string>

@@ -113,6 +113,10 @@ std::string missing_field(std::string_view field) {
     return "missing field `" + std::string(field) + "`";
 }
 
+std::string missing_argument(std::string_view name) {
+    return "missing required key " + std::string(name);
+}
+
 std::string duplicate_field(std::string_view field) {
     return "duplicate field `" + std::string(field) + "`";
 }
@@ -155,7 +159,7 @@ std::optional<std::string> read_nullable_text(const Json& value,
 
 TextArgument read_text_argument(const Json& args, const std::string& name) {
     if (!args.is_object() || !args.contains(name)) {
-        return {std::nullopt, "missing required key " + name};
+        return {std::nullopt, missing_argument(name)};
     }
     const Json& value = args.at(name);
     if (!value.is_string()) {

@@ -20,6 +20,8 @@ std::string describe_value(const Json& value);
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_length(std::size_t length, std::string_view expected);
 std::string missing_field(std::string_view field);
+// A command argument that is not there at all.
+std::string missing_argument(std::string_view name);
 std::string duplicate_field(std::string_view field);
 
 // For a record read from a JSON array of `fields` elements: the complaint when the length is

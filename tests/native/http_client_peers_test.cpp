@@ -220,6 +220,24 @@ TEST(Concurrency, TwoHundredSlowRequestsRunAtTheSameTime) {
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
+TEST(Pool, ReusesAConnectionUntilItHasBeenIdleTooLong) {
+    LoopbackServer server;
+    server.server().set_keep_alive_timeout(30);
+    server.server().Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    server.start();
+    HttpClientOptions options = test_client_options();
+    options.idle_connection_lifetime = std::chrono::seconds(1);
+    HttpClient client = test_client(options);
+    auto port = [&] { return perform(client, {{"url", server.url("/port")}}).record["data"]; };
+
+    Json first = port();
+    EXPECT_EQ(port(), first) << "the second request reuses the connection";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    EXPECT_NE(port(), first) << "a connection idle for longer than its lifetime is not reused";
+}
+
 TEST(Lifetime, StoppingTheClientAnswersEveryRequestInFlight) {
     HoldingServer server;
     std::atomic<int> failed{0};

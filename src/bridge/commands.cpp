@@ -129,50 +129,55 @@ void open_main_window(AppHandle& app, Invoke& invoke) {
     invoke.resolve(nullptr);
 }
 
-// Answers with the response record, built on the runtime so that the client's thread only
-// moves bytes; without the application (it is going away) the record is built right here.
-HttpDone answer_with_record(std::weak_ptr<shell::AppCore> app, std::shared_ptr<Invoke> invoke,
-                            bool blob) {
-    return [app = std::move(app), invoke = std::move(invoke), blob](HttpOutcome outcome) {
-        auto settle_record = [invoke, blob,
-                              outcome = std::make_shared<HttpOutcome>(std::move(outcome))] {
-            if (!*outcome) {
-                invoke->reject(outcome->error().message);
-                return;
-            }
-            invoke->resolve(Json(http_response_record(std::move(*outcome).value(), blob)));
-        };
-        if (auto core = app.lock()) {
-            core->runtime().spawn(std::move(settle_record));
-        } else {
-            settle_record();
+// Settles with the response record; runs on the client's thread, which holds no reference to
+// the application, so the application may end while requests are under way.
+HttpDone answer_with_record(std::shared_ptr<Invoke> invoke, bool blob) {
+    return [invoke = std::move(invoke), blob](HttpOutcome outcome) {
+        if (!outcome) {
+            invoke->reject(outcome.error().message);
+            return;
         }
+        invoke->resolve(Json(http_response_record(std::move(outcome).value(), blob)));
     };
 }
 
-// The task of one http_request: read `req`, find the client, send.
+struct PreparedRequest {
+    HttpRequest request;
+    HttpClient client;
+};
+
+// Reads `req` and finds the client. The application is held only while looking, never while
+// the invoke settles: the last reference must not go on a thread of the runtime.
+shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::AppCore>& app,
+                                                    const Invoke& invoke) {
+    const Json& args = invoke.args();
+    if (!args.is_object() || !args.contains("req")) {
+        return shell::make_error(
+            shell::argument_error(invoke.command(), "req", missing_argument("req")));
+    }
+    auto request = read_http_request(args.at("req"));
+    if (!request) {
+        return shell::make_error(
+            shell::argument_error(invoke.command(), "req", request.error().message));
+    }
+    auto core = app.lock();
+    HttpClient* client = core ? AppHandle(core).try_state<HttpClient>() : nullptr;
+    if (client == nullptr) {
+        return shell::make_error(shell::state_not_managed_error(invoke.command(), "client"));
+    }
+    return PreparedRequest{std::move(request).value(), *client};
+}
+
+// The task of one http_request.
 void run_http_request(const std::weak_ptr<shell::AppCore>& app, std::shared_ptr<Invoke> invoke) {
-    std::optional<HttpRequest> request;
-    std::optional<HttpClient> client;
-    if (auto core = app.lock()) {
-        const Json& args = invoke->args();
-        auto read = args.is_object() && args.contains("req")
-                        ? read_http_request(args.at("req"))
-                        : shell::Result<HttpRequest>(shell::make_error(missing_argument("req")));
-        if (!read) {
-            invoke->reject(shell::argument_error(invoke->command(), "req", read.error().message));
-            return;
-        }
-        AppHandle handle(core);
-        if (auto* found = state_argument<HttpClient>(handle, *invoke, "client")) {
-            request = std::move(read).value();
-            client = *found;
-        }
+    auto prepared = prepare_http_request(app, *invoke);
+    if (!prepared) {
+        invoke->reject(prepared.error().message);
+        return;
     }
-    if (request && client) {
-        bool blob = wants_blob(*request);
-        send_http_request(*client, *request, answer_with_record(app, std::move(invoke), blob));
-    }
+    const PreparedRequest& call = prepared.value();
+    send_http_request(call.client, call.request,
+                      answer_with_record(std::move(invoke), wants_blob(call.request)));
 }
 
 void http_request(AppHandle& app, Invoke& invoke) {

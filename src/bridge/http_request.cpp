@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/utf8.h"
 #include "bridge/http_token.h"
 #include "bridge/json_args.h"
 #include "bridge/text_codec.h"
@@ -126,7 +127,7 @@ bool wants_blob(const HttpRequest& request) {
 }
 
 Json body_value(std::string_view body) {
-    std::string text = utf8_lossy(body);
+    std::string text = assets::to_valid_utf8(body);
     bool too_deep = false;
     Json::parser_callback_t watch_depth = [&](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start ||

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "assets/request_path.h"
 #include "bridge/text_codec.h"
 #include "net/curl.h"
 
@@ -97,7 +98,8 @@ std::optional<std::string> take_credentials(CURLU* url) {
     }
     curl_url_set(url, CURLUPART_USER, nullptr, 0);
     curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
-    return percent_decode(user.value_or("")) + ":" + percent_decode(password.value_or(""));
+    return assets::percent_decode(user.value_or("")) + ":" +
+           assets::percent_decode(password.value_or(""));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 
 from audio import RATE, chime, mix_into, normalize, speech, tuning_whistle, write_wav
-from common import BRAND_RED, DARK_RED, HERE, WWW, rng, run
+from common import BRAND_RED, DARK_RED, HERE, WWW, clip_list, rng, run
 from drawing import WHITE, Wordmark, dial, face, render_png, svg
 
 AM_DIR = os.path.join(WWW, "am")
@@ -186,8 +186,7 @@ def png_to_jpeg(png, path):
 
 
 def main():
-    with open(os.path.join(HERE, "clips.json"), encoding="utf-8") as f:
-        episodes = json.load(f)["episodes"]
+    episodes = clip_list()["episodes"]
     table = clip_table()
     shutil.rmtree(AM_DIR, ignore_errors=True)
     total = 0

@@ -1,5 +1,6 @@
 """Paths, the seed and small helpers shared by the media generators."""
 
+import json
 import os
 import random
 import subprocess
@@ -11,8 +12,14 @@ WWW = os.path.join(ROOT, "www")
 ICONS = os.path.join(ROOT, "icons")
 FONTS = os.path.join(WWW, "assets", "fonts")
 
-# One seed for every random choice of the generators, so that a rerun gives the same files.
-SEED = 20261020
+# One seed, that of the clip list, for every random choice of the generators, so that a
+# rerun gives the same files.
+def clip_list():
+    with open(os.path.join(HERE, "clips.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+SEED = clip_list()["seed"]
 
 BRAND_RED = "#d4202e"
 DARK_RED = "#1c1617"

@@ -10,7 +10,7 @@ import os
 import struct
 
 from common import BRAND_RED, ICONS, WWW, copy_bytes, write_bytes
-from drawing import WHITE, Wordmark, app_icon, dial, png_to_webp, render_png, svg
+from drawing import Wordmark, app_icon, dial, png_to_webp, render_png, svg
 
 ASSETS = os.path.join(WWW, "assets")
 MANIFEST_SIZES = [48, 72, 96, 128, 192, 256, 512]
@@ -128,8 +128,9 @@ def main():
     for path, data in outputs.items():
         write_bytes(path, data)
         print(f"pictures: {os.path.relpath(path, os.path.dirname(WWW))} ({len(data)} bytes)")
-    copy_bytes(os.path.join(ASSETS, "icon.webp"), os.path.join(ASSETS, "zentrovaradio_icon@4x.webp"))
-    copy_bytes(os.path.join(ASSETS, "logo.webp"), os.path.join(ASSETS, "zentrovaradio_final@4x.webp"))
+    for original, copy in (("icon.webp", "zentrovaradio_icon@4x.webp"),
+                           ("logo.webp", "zentrovaradio_final@4x.webp")):
+        copy_bytes(os.path.join(ASSETS, original), os.path.join(ASSETS, copy))
 
 
 if __name__ == "__main__":

@@ -64,10 +64,18 @@ def tuning_whistle(rng, seconds=0.45):
         t = i / n
         freq = 2400 * (1 - t) ** 2 + 60
         phase += 2 * math.pi * freq / RATE
-        noise = 0.85 * noise + 0.15 * rng.uniform(-1, 1)
+        noise = 0.94 * noise + 0.06 * rng.uniform(-1, 1)
         env = math.sin(math.pi * t)
-        out.append(env * (0.10 * math.sin(phase) + 0.18 * noise))
+        out.append(env * (0.10 * math.sin(phase) + 0.5 * noise))
     return out
+
+
+def fade_out(samples, seconds):
+    """Fades the last seconds of samples linearly to silence, in place."""
+    n = min(len(samples), round(seconds * RATE))
+    for i in range(n):
+        samples[len(samples) - n + i] *= (n - i) / n
+    return samples
 
 
 def note(name):

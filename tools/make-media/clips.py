@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
-from audio import RATE, chime, mix_into, normalize, speech, tuning_whistle, write_wav
+from audio import RATE, chime, fade_out, mix_into, normalize, speech, tuning_whistle, write_wav
 from common import BRAND_RED, DARK_RED, HERE, WWW, clip_list, rng, run
 from drawing import WHITE, Wordmark, dial, face, render_png, svg
 
@@ -120,7 +120,7 @@ def soundtrack(quote, dir_, code, signal):
     spoken = SPEECH_AT + len(voice) / RATE
     end = spoken + r.uniform(0.9, 2.4)
     if signal:
-        melody = chime(SIGNAL * 4, 0.42)[:round(signal * RATE)]
+        melody = fade_out(chime(SIGNAL * 4, 0.42)[:round(signal * RATE)], 1.5)
         mix_into(track, melody, spoken + 0.6, gain=0.6)
         end = spoken + 0.6 + signal
     track.extend([0.0] * (round(end * RATE) - len(track)))

@@ -23,14 +23,17 @@ const PAGES = {
   },
 };
 
+const escape = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
+
 function page(pathname) {
   const p = PAGES[pathname];
   if (!p) return null;
+  const title = escape(p.title);
   return `<!DOCTYPE html>
 <html lang="de">
-<head><meta charset="utf-8"><title>${p.title} · ZENTROVA Radio</title>
+<head><meta charset="utf-8"><title>${title} · ZENTROVA Radio</title>
 <style>body{font-family:sans-serif;max-width:40em;margin:2em auto;padding:0 1em}h1{color:#d4202e}</style></head>
-<body><h1>${p.title}</h1>${p.body}</body>
+<body><h1>${title}</h1>${p.body}</body>
 </html>
 `;
 }

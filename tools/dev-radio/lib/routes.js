@@ -20,6 +20,7 @@ function startStream(ctx, rs) {
     "icy-br": String(def.bitrate),
     "icy-pub": "1",
   });
+  ctx.res.flushHeaders();
   if (ctx.req.method === "HEAD") ctx.res.end();
   else rs.stream.attach(ctx.res);
   return true;

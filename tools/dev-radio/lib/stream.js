@@ -29,7 +29,8 @@ class LiveStream {
 
   slice(from, to) {
     const parts = [];
-    for (let i = Math.max(0, from); i < to; i++) parts.push(this.frames[i % this.frames.length]);
+    const n = this.frames.length;
+    for (let i = from; i < to; i++) parts.push(this.frames[((i % n) + n) % n]);
     return Buffer.concat(parts);
   }
 

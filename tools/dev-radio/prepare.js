@@ -43,7 +43,16 @@ function pidAlive(pid) {
   }
 }
 
-// One preparer at a time per state folder (tests and a demo start may race for it).
+function lockOwner(lock) {
+  try {
+    return Number(fs.readFileSync(path.join(lock, "pid"), "utf8")) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+// One preparer at a time per state folder (tests and a demo start may race for it). A lock
+// left by a preparer that died is taken over.
 function withLock(dir, fn) {
   const lock = path.join(dir, ".prepare.lock");
   for (;;) {
@@ -52,9 +61,9 @@ function withLock(dir, fn) {
       break;
     } catch (e) {
       if (e.code !== "EEXIST") throw e;
-      const pid = Number(fs.readFileSync(path.join(lock, "pid"), { encoding: "utf8", flag: "a+" }));
-      const age = Date.now() - fs.statSync(lock, { throwIfNoEntry: false })?.mtimeMs;
-      if ((pid && !pidAlive(pid)) || (!pid && age > 30000)) fs.rmSync(lock, { recursive: true, force: true });
+      const pid = lockOwner(lock);
+      const age = Date.now() - (fs.statSync(lock, { throwIfNoEntry: false })?.mtimeMs ?? Date.now());
+      if (pid ? !pidAlive(pid) : age > 30000) fs.rmSync(lock, { recursive: true, force: true });
       else sleep(100);
     }
   }

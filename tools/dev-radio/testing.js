@@ -142,4 +142,12 @@ function tonePower(samples, sampleRate, freq) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { testState, startServer, request, decodeMp3, probeMp3, tonePower, sleep };
+// Polls `probe` until it returns true; fails with `what` after `ms`.
+async function waitFor(what, probe, ms = 5000) {
+  for (const until = Date.now() + ms; !(await probe());) {
+    if (Date.now() > until) assert.fail(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+module.exports = { testState, startServer, request, decodeMp3, probeMp3, tonePower, sleep, waitFor };

@@ -71,9 +71,15 @@ function hostHandler({ name, faults, log, route }) {
     };
     const hit = faults.applies(url.pathname);
     const ctx = { req, res, url, text, malformed: hit && faults.mode === "malformed" };
-    if (hit && faults.delay) await sleep(faults.delay);
     if (hit && faults.mode !== "up") entry.fault = faults.mode;
     if (hit && faults.delay) entry.delayed = faults.delay;
+    // The entry is written before the answer leaves, so a client that has its answer finds it.
+    const writeHead = res.writeHead;
+    res.writeHead = (status, ...rest) => {
+      log.add({ ...entry, status });
+      return writeHead.call(res, status, ...rest);
+    };
+    if (hit && faults.delay) await sleep(faults.delay);
     try {
       if (req.method === "OPTIONS") {
         res.writeHead(204, { ...CORS, "Access-Control-Max-Age": "600" }).end();
@@ -86,7 +92,6 @@ function hostHandler({ name, faults, log, route }) {
       if (!res.headersSent) sendJson({ res }, 500, errorBody(500, String(e.message || e)));
       else res.destroy();
     }
-    log.add({ ...entry, status: res.statusCode });
   };
 }
 

@@ -112,7 +112,9 @@ test("now playing: AzuraCast song ids, whole-second times that agree with each o
     for (const key of ["sh_id", "played_at", "duration", "elapsed", "remaining"]) assert.ok(Number.isInteger(np[key]), `${name} ${key}`);
     assert.ok(np.duration >= 10 && np.duration <= 40, `${name} duration ${np.duration}`);
     assert.equal(np.elapsed + np.remaining, np.duration);
-    assert.ok(Math.abs(np.played_at + np.elapsed - now) <= 2, `${name}: played_at + elapsed is now`);
+    if (np.elapsed > 0) assert.ok(Math.abs(np.played_at + np.elapsed - now) <= 2, `${name}: played_at + elapsed is now`);
+    // In the playback delay after a change the new song is on air but not yet audible.
+    else assert.ok(np.played_at >= now - 2 && np.played_at <= now + 6, `${name}: played_at ${np.played_at} at ${now}`);
     const times = songTimes(np, now);
     assert.equal(times.playedAt, np.played_at);
     assert.equal(times.endsAt, np.played_at + np.duration);
@@ -146,9 +148,10 @@ test("song art and the default album art are pictures on the radio host", async 
 });
 
 test("a song ends on the clock: the next one's played_at is the old one's end", async () => {
-  await server.control("POST", "/station", { station: "zentrova_samtklang", end_in: 7 });
+  // Ends for listeners in 8 s, so on air (5 s earlier) in 2 to 3 s, by whole seconds.
+  await server.control("POST", "/station", { station: "zentrova_samtklang", end_in: 8 });
   const { entry: before } = await entryOf("zentrova_samtklang");
-  await sleep(2500);
+  await sleep(3200);
   const { entry: later } = await entryOf("zentrova_samtklang");
   const old = before.now_playing;
   assert.notEqual(later.now_playing.song.id, old.song.id);
@@ -160,6 +163,8 @@ test("a song ends on the clock: the next one's played_at is the old one's end", 
 });
 
 test("advance puts the next song on air at once, audible now", async () => {
+  // A fresh song first, so that the clock does not change it meanwhile.
+  await server.control("POST", "/station", { station: "zentrova_80s", end_in: 40 });
   const { entry: before } = await entryOf("zentrova_80s");
   const answer = await server.control("POST", "/station", { station: "zentrova_80s", advance: true });
   assert.equal(answer.status, 200);

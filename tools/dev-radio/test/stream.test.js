@@ -3,7 +3,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const https = require("node:https");
-const { startServer, decodeMp3, probeMp3, tonePower, sleep } = require("../testing");
+const { startServer, decodeMp3, probeMp3, tonePower, sleep, waitFor } = require("../testing");
 const { STATIONS } = require("../lib/catalog");
 
 const BURST_S = 1;
@@ -17,10 +17,11 @@ const streamUrl = (shortcode) => `${server.urls.radio}/listen/${shortcode}/radio
 
 // Opens a stream and keeps what arrives until close() is called.
 function listen(url) {
-  const got = { bytes: [], length: 0, headers: null };
+  const got = { bytes: [], length: 0, headers: null, firstAt: null };
   const req = https.get(url, { ca: server.ca, agent: false }, (res) => {
     got.headers = res.headers;
     res.on("data", (d) => {
+      got.firstAt ??= Date.now();
       got.bytes.push(d);
       got.length += d.length;
     });
@@ -71,21 +72,20 @@ test("a later listener starts at the same position as an earlier one", async () 
   const b = second.close();
   const offset = a.indexOf(b.subarray(0, 4000));
   assert.ok(offset > 0, "the second listener's first bytes are in the first listener's stream");
-  // The second joined 1.5 s later, with the same burst: 1.5 s of audio further on.
-  assert.ok(Math.abs(offset / rate - 1.5) < 0.4, `offset ${offset / rate} s`);
+  // Both got the same burst, so the second is as far ahead in the stream as it joined later.
+  const joinedLater = (second.firstAt - first.firstAt) / 1000;
+  assert.ok(Math.abs(offset / rate - joinedLater) < 0.25, `offset ${offset / rate} s, joined ${joinedLater} s later`);
 });
 
 test("listeners that vanish mid-stream are dropped, and the stream goes on", async () => {
   const shortcode = "zentrova_jazz";
   const listeners = Array.from({ length: 4 }, () => listen(streamUrl(shortcode)));
-  await sleep(400);
-  assert.equal(await listenerCount(shortcode), 4);
+  await waitFor("four listeners", async () => (await listenerCount(shortcode)) === 4);
   const entry = (await server.getJson(`${server.urls.radio}/api/nowplaying/${shortcode}`));
   assert.equal(entry.listeners.current, 4);
   assert.equal(entry.station.mounts[0].listeners.current, 4);
   for (const l of listeners) l.close();
-  await sleep(300);
-  assert.equal(await listenerCount(shortcode), 0);
+  await waitFor("no listeners", async () => (await listenerCount(shortcode)) === 0);
   const again = await server.collect(streamUrl(shortcode), 500);
   assert.ok(again.bytes.length > 8000);
 });
@@ -93,9 +93,9 @@ test("listeners that vanish mid-stream are dropped, and the stream goes on", asy
 test("a stalled stream sends nothing until released, then goes on at the live edge", async () => {
   const shortcode = "zentrova_samtklang";
   const before = listen(streamUrl(shortcode));
-  await sleep(300);
+  await waitFor("the stream", () => before.length > 0);
   assert.equal((await server.control("POST", "/station", { station: shortcode, stall: true })).body.stalled, true);
-  await sleep(100);
+  await sleep(300);
   const stalledAt = before.length;
   const late = listen(streamUrl(shortcode));
   await sleep(1000);

@@ -37,9 +37,7 @@ const CommandCase cases[] = {
     {{R"(C:\my dir\)"}, R"(/P /UPDATE /R /ARGS "C:\my dir\\")", R"("""C:\my dir\""")"},
     {{"-k=v"}, "/P /UPDATE /R /ARGS -k=v", R"("-k=v")"},
     {{"-k=a b"}, R"(/P /UPDATE /R /ARGS "-k=a b")", R"("-k=""a b""")"},
-    {{R"(--name="x y")"},
-     R"(/P /UPDATE /R /ARGS "--name=\"x y\"")",
-     R"("--name=""""""x y""""""")"},
+    {{R"(--name="x y")"}, R"(/P /UPDATE /R /ARGS "--name=\"x y\"")", R"("--name=""""""x y""""""")"},
     {{"-flag value"}, R"(/P /UPDATE /R /ARGS "-flag value")", R"("""-flag value""")"},
     {{"/flag"}, R"(/P /UPDATE /R /ARGS "/flag")", R"("/flag")"},
 };

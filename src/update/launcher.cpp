@@ -1,0 +1,18 @@
+#include "update/launcher.h"
+
+namespace zr::update {
+namespace {
+
+// Linux has no Windows installer to start, so every install fails here.
+class UnavailableLauncher final : public InstallerLauncher {
+  public:
+    Status launch(const InstallerCommand&) override { return make_error(no_installer_here_error); }
+};
+
+}  // namespace
+
+std::shared_ptr<InstallerLauncher> platform_launcher() {
+    return std::make_shared<UnavailableLauncher>();
+}
+
+}  // namespace zr::update

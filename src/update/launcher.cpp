@@ -6,7 +6,8 @@ namespace {
 // Linux has no Windows installer to start, so every install fails here.
 class UnavailableLauncher final : public InstallerLauncher {
   public:
-    Status launch(const InstallerCommand&) override { return make_error(no_installer_here_error); }
+    Status ready() const override { return make_error(no_installer_here_error); }
+    Status launch(const InstallerCommand&) override { return ready(); }
 };
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace zr::update {
 class InstallerLauncher {
   public:
     virtual ~InstallerLauncher() = default;
+    // Whether an installer can be started here at all; asked before anything is written or the
+    // program's facilities are released.
+    virtual Status ready() const { return {}; }
     // Success means the installer runs; the caller then ends the process.
     virtual Status launch(const InstallerCommand& command) = 0;
 };

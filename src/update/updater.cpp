@@ -157,6 +157,9 @@ Status Updater::install(const AvailableUpdate& update, const Bytes& bytes) {
 }
 
 Status Updater::hand_over(const AvailableUpdate& update, const Bytes& bytes) {
+    if (auto status = hooks_.launcher->ready(); !status) {
+        return status;
+    }
     std::error_code error;
     std::filesystem::path temp =
         config_.temp_dir.empty() ? std::filesystem::temp_directory_path(error) : config_.temp_dir;

@@ -31,7 +31,7 @@ struct Event {
 using EventHandler = std::function<void(const Event& event)>;
 
 class MediaControls {
-public:
+  public:
     virtual ~MediaControls() = default;
     MediaControls(const MediaControls&) = delete;
     MediaControls& operator=(const MediaControls&) = delete;
@@ -40,7 +40,7 @@ public:
     shell::Status set_metadata(const Metadata& metadata) { return set_metadata_impl(metadata); }
     shell::Status set_playback(Playback playback) { return set_playback_impl(playback); }
 
-protected:
+  protected:
     MediaControls() = default;
     virtual shell::Status set_metadata_impl(const Metadata& metadata) = 0;
     virtual shell::Status set_playback_impl(Playback playback) = 0;

@@ -28,7 +28,7 @@ using ListenerId = std::uint64_t;
 // A cheap, copyable reference to the running application. Unless noted, its operations are for
 // the UI thread; emit, exit, dispatch, runtime and state lookups work from any thread.
 class AppHandle {
-public:
+  public:
     explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
     // Managed state. A second registration of a type is fatal.
@@ -57,7 +57,8 @@ public:
 
     // Events reach every listener of every page and every native listener.
     Status emit(std::string_view event, const Json& payload) const;
-    Status emit_to(std::string_view window_label, std::string_view event, const Json& payload) const;
+    Status emit_to(std::string_view window_label, std::string_view event,
+                   const Json& payload) const;
     ListenerId listen(std::string event, std::function<void(const Json& payload)> callback) const;
     void unlisten(ListenerId id) const;
 
@@ -80,7 +81,7 @@ public:
 
     AppCore& core() const { return *core_; }
 
-private:
+  private:
     void manage_erased(std::type_index type, std::shared_ptr<void> value) const;
     void* find_erased(std::type_index type) const;
     void* require_erased(std::type_index type) const;
@@ -93,25 +94,25 @@ private:
 using CommandHandler = std::function<bool(AppHandle& app, Invoke& invoke)>;
 using WindowEventListener = std::function<void(Window& window, const WindowEvent& event)>;
 using SetupHook = std::function<Status(AppHandle& app)>;
-using SecondInstanceCallback = std::function<void(AppHandle& app, std::vector<std::string> args,
-                                                  std::string working_folder)>;
+using SecondInstanceCallback =
+    std::function<void(AppHandle& app, std::vector<std::string> args, std::string working_folder)>;
 
 enum class RunEvent { ready, exit_requested, exit };
 using RunEventHandler = std::function<void(AppHandle& app, RunEvent event)>;
 
 class App {
-public:
+  public:
     explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
     AppHandle handle() const { return AppHandle(core_); }
     // Runs the event loop on the calling thread; answers the exit code once the loop has ended.
     int run(RunEventHandler handler);
 
-private:
+  private:
     std::shared_ptr<AppCore> core_;
 };
 
 class AppBuilder {
-public:
+  public:
     AppBuilder();
     ~AppBuilder();
     AppBuilder(AppBuilder&&) noexcept;
@@ -132,7 +133,7 @@ public:
     Result<App> build(Context context);
     Result<App> build(Context context, std::unique_ptr<Backend> backend);
 
-private:
+  private:
     void add_state(std::type_index type, std::shared_ptr<void> value);
     struct Parts;
     std::unique_ptr<Parts> parts_;

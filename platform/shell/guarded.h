@@ -11,7 +11,7 @@ namespace platform::shell {
 
 template <class T>
 class Guarded {
-public:
+  public:
     Guarded() = default;
     explicit Guarded(T value) : value_(std::move(value)) {}
     Guarded(const Guarded&) = delete;
@@ -28,7 +28,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mutex mutex_;
     T value_{};
 };

@@ -11,7 +11,7 @@
 namespace platform::shell {
 
 class Invoke {
-public:
+  public:
     // Delivers the answer to the page; may be called on any thread (the backend marshals it).
     using Reply = std::function<void(bool ok, const Json& value_or_error_text)>;
 
@@ -30,7 +30,7 @@ public:
     void resolve(const Json& value);
     void reject(std::string_view error_text);
 
-private:
+  private:
     std::string command_;
     Json args_;
     std::string window_label_;

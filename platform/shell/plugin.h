@@ -12,7 +12,7 @@ class AppHandle;
 // A facility registered on the builder and initialised, in registration order, when the
 // application is built. An initialisation error fails the build.
 class Plugin {
-public:
+  public:
     virtual ~Plugin() = default;
     virtual std::string name() const = 0;
     virtual Status initialize(AppHandle& app, const Context& context) = 0;

@@ -13,7 +13,7 @@
 namespace platform::shell {
 
 class Runtime {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     using Task = std::function<void()>;
 
@@ -27,7 +27,7 @@ public:
     // Runs task on a worker thread once delay has passed.
     void after(Clock::duration delay, Task task);
 
-private:
+  private:
     struct Timer {
         Clock::time_point due;
         std::uint64_t order;

@@ -48,21 +48,23 @@ struct TrayConfig {
 };
 
 class TrayIcon {
-public:
+  public:
     virtual ~TrayIcon() = default;
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
     const std::string& id() const { return id_; }
-    Status set_tooltip(std::optional<std::string> text) { return set_tooltip_impl(std::move(text)); }
+    Status set_tooltip(std::optional<std::string> text) {
+        return set_tooltip_impl(std::move(text));
+    }
     AppHandle& app() { return app_impl(); }
 
-protected:
+  protected:
     explicit TrayIcon(std::string id) : id_(std::move(id)) {}
     virtual Status set_tooltip_impl(std::optional<std::string> text) = 0;
     virtual AppHandle& app_impl() = 0;
 
-private:
+  private:
     std::string id_;
 };
 

@@ -22,7 +22,7 @@ struct WindowConfig {
     bool decorations = true;
     bool always_on_top = false;
     bool skip_taskbar = false;
-    bool focused = true;             // focus the window and its web view when first shown
+    bool focused = true;  // focus the window and its web view when first shown
     bool accept_first_mouse = false;
     bool background_throttling = true;  // false: timers and animations of a hidden page run on
     // Runs in the top frame only, at document start, on every load, before any page script.
@@ -32,7 +32,7 @@ struct WindowConfig {
 // The public operations are thread-agnostic wrappers; backends implement the hooks on the UI
 // thread (callers are on the UI thread, as every window rule of the program is).
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -52,7 +52,7 @@ public:
     // Evaluates script in the top frame of the window's page.
     Status eval(const std::string& script) { return eval_impl(script); }
 
-protected:
+  protected:
     explicit Window(std::string label) : label_(std::move(label)) {}
 
     virtual Status show_impl() = 0;
@@ -67,7 +67,7 @@ protected:
     virtual Status set_position_impl(PhysicalPosition position) = 0;
     virtual Status eval_impl(const std::string& script) = 0;
 
-private:
+  private:
     std::string label_;
 };
 

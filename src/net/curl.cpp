@@ -20,12 +20,14 @@ struct X509Deleter {
 CURLcode add_certificates(CURL*, void* ssl_ctx, void* user) {
     const auto* pem = static_cast<const std::string*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())));
+    std::unique_ptr<BIO, BioDeleter> bio(
+        BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())));
     if (!bio || store == nullptr) {
         return CURLE_SSL_CERTPROBLEM;
     }
     while (true) {
-        std::unique_ptr<X509, X509Deleter> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+        std::unique_ptr<X509, X509Deleter> cert(
+            PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
         if (!cert) {
             break;
         }

@@ -14,15 +14,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return text;
 }
 
-// The start arguments after the program path.
-std::vector<std::string_view> passed_arguments(const InstallerRequest& request) {
-    std::vector<std::string_view> args;
-    for (std::size_t i = 1; i < request.start_arguments.size(); ++i) {
-        args.emplace_back(request.start_arguments[i]);
-    }
-    return args;
-}
-
 std::optional<std::string> nsis_mode_switch(InstallMode mode) {
     switch (mode) {
         case InstallMode::passive:
@@ -110,7 +101,7 @@ InstallerCommand nsis_command(const std::string& installer_path, const Installer
     command.arguments.emplace_back("/UPDATE");
     if (request.relaunch) {
         command.arguments.insert(command.arguments.end(), {"/R", "/ARGS"});
-        for (std::string_view arg : passed_arguments(request)) {
+        for (std::string_view arg : request.start_arguments) {
             command.arguments.push_back(quote_windows_argument(arg));
         }
     }
@@ -128,7 +119,7 @@ InstallerCommand msi_command(const std::string& package_path, const InstallerReq
                              request.installer_args.end());
     if (request.relaunch) {
         std::vector<std::string> launch_args;
-        for (std::string_view arg : passed_arguments(request)) {
+        for (std::string_view arg : request.start_arguments) {
             launch_args.push_back(quote_msi_launch_argument(arg));
         }
         command.arguments.emplace_back("AUTOLAUNCHAPP=True");

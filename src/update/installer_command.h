@@ -19,7 +19,7 @@ struct InstallerCommand {
 
 struct InstallerRequest {
     InstallMode mode = InstallMode::passive;
-    std::vector<std::string> start_arguments;  // the program path first
+    std::vector<std::string> start_arguments;  // program path excluded
     bool relaunch = true;
     std::vector<std::string> installer_args;  // passed as configured
 };

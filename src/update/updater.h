@@ -46,7 +46,7 @@ struct UpdaterConfig {
 
 // What the program gives each updater it builds.
 struct UpdaterHooks {
-    std::vector<std::string> start_arguments;  // the program path first
+    std::vector<std::string> start_arguments;  // program path excluded
     std::function<void()> pre_exit;            // the shell's exit clean-up
     std::shared_ptr<InstallerLauncher> launcher;
     std::function<void(int code)> exit_process;  // ends the process; tests record instead

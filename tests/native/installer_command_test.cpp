@@ -5,7 +5,6 @@
 namespace zr::update {
 namespace {
 
-const std::string program_path = R"(C:\Program Files\ZENTROVA Radio\zentrova-radio.exe)";
 const std::string installer =
     R"(C:\Temp\ZENTROVA Radio-2.12.0-updater-a1B2c3\ZENTROVA Radio-2.12.0-installer.exe)";
 const std::string package =
@@ -13,15 +12,14 @@ const std::string package =
 
 InstallerRequest request_with(std::vector<std::string> args) {
     InstallerRequest request;
-    request.start_arguments = {program_path};
-    request.start_arguments.insert(request.start_arguments.end(), args.begin(), args.end());
+    request.start_arguments = std::move(args);
     return request;
 }
 
 struct CommandCase {
-    std::vector<std::string> args;  // after the program path
-    std::string nsis;               // arguments of the NSIS installer
-    std::string launch_args;        // the value of LAUNCHAPPARGS, quotes included
+    std::vector<std::string> args;
+    std::string nsis;         // arguments of the NSIS installer
+    std::string launch_args;  // the value of LAUNCHAPPARGS, quotes included
 };
 
 const CommandCase cases[] = {
@@ -66,7 +64,7 @@ TEST(InstallerCommand, MsiexecWithoutSystemRoot) {
     EXPECT_EQ(msi_command(package, request_with({}), std::nullopt).program, "msiexec.exe");
 }
 
-TEST(InstallerCommand, WithoutAnyStartArgumentAtAll) {
+TEST(InstallerCommand, DefaultRequest) {
     InstallerRequest request;
     EXPECT_EQ(nsis_command(installer, request).joined_arguments(), "/P /UPDATE /R /ARGS");
     EXPECT_EQ(msi_command("p.msi", request, std::nullopt).joined_arguments(),

@@ -219,7 +219,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             config.extra_certificates = testing::HttpsServer::ca_pem();
             config.temp_dir = temp.path();
             auto updater = Updater::create(
-                config, {{"/opt/zr/zentrova-radio"},
+                config, {{},
                          [&] { events.push_back("pre-exit"); },
                          launcher,
                          [&](int code) { events.push_back("exit " + std::to_string(code)); }});

@@ -33,7 +33,7 @@ UpdaterConfig config_for(std::vector<std::string> endpoints, std::string current
 
 // "none", "update <version> <url>" or the error text.
 std::string outcome(UpdaterConfig config) {
-    auto updater = Updater::create(std::move(config), {{"/opt/zr/zentrova-radio"}, {}, {}, {}});
+    auto updater = Updater::create(std::move(config), {{}, {}, {}, {}});
     if (!updater) {
         return "create failed: " + updater.error().message;
     }
@@ -165,8 +165,8 @@ TEST_F(UpdaterCheck, TriesTheEndpointsInOrder) {
 TEST_F(UpdaterCheck, ReportsTheFoundUpdate) {
     const std::string body = manifest("2.12.0", R"(, "extra": {"kept": true})");
     server.route("/latest.json", {200, body});
-    auto updater = Updater::create(config_for({server.url("/latest.json")}),
-                                   {{"/opt/zr/zentrova-radio", "--flag"}, {}, {}, {}});
+    auto updater =
+        Updater::create(config_for({server.url("/latest.json")}), {{"--flag", "a b"}, {}, {}, {}});
     auto update = updater.value()->check();
     ASSERT_TRUE(update && update.value());
     const AvailableUpdate& found = *update.value();
@@ -180,8 +180,7 @@ TEST_F(UpdaterCheck, ReportsTheFoundUpdate) {
     EXPECT_EQ(found.target, "windows");
     EXPECT_TRUE(found.headers.empty());
     EXPECT_EQ(found.app_name, "ZENTROVA Radio");
-    EXPECT_EQ(found.start_arguments,
-              (std::vector<std::string>{"/opt/zr/zentrova-radio", "--flag"}));
+    EXPECT_EQ(found.start_arguments, (std::vector<std::string>{"--flag", "a b"}));
     EXPECT_TRUE(found.relaunch_after_install);
 
     auto requests = server.requests();

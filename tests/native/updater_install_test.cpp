@@ -32,7 +32,6 @@ const MinisignTool& other_key() {
 
 const std::string nsis_bytes("MZ\x90\x00 the NSIS installer of 2.12.0", 33);
 const std::string msi_bytes = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + " msi package";
-const std::string program_path = "/opt/zentrova/zentrova-radio";
 
 class UpdaterInstall : public ::testing::Test {
   protected:
@@ -64,7 +63,7 @@ class UpdaterInstall : public ::testing::Test {
         config.temp_dir = temp.path();
         config.system_root = R"(C:\Windows)";
         config.limits = limits;
-        UpdaterHooks hooks{{program_path},
+        UpdaterHooks hooks{{},
                            [this] { events.push_back("pre-exit"); },
                            with ? with : launcher,
                            [this](int code) { events.push_back("exit " + std::to_string(code)); }};
@@ -172,7 +171,7 @@ TEST_F(UpdaterInstall, HandsEachKindToItsInstaller) {
     for (const auto& c : cases) {
         launcher->launched.clear();
         AvailableUpdate update = offer(c.bytes, key().sign(c.bytes));
-        update.start_arguments = {program_path, "--tray", "a b"};
+        update.start_arguments = {"--tray", "a b"};
         auto up = updater();
         auto downloaded = up->download(update);
         ASSERT_TRUE(downloaded) << downloaded.error().message;
@@ -262,7 +261,7 @@ TEST_F(UpdaterInstall, ASuccessfulHandOverEndsTheProcessWithCodeZero) {
         config.settings.pubkey = key().public_key();
         config.current_version = "2.11.261020";
         config.temp_dir = temp.path();
-        auto up = Updater::create(config, {{program_path}, {}, launcher, {}});
+        auto up = Updater::create(config, {{}, {}, launcher, {}});
         static_cast<void>(up.value()->install(update, bytes));
         std::_Exit(3);  // install returned although the installer started
     };

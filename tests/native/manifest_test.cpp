@@ -86,6 +86,13 @@ TEST(Manifest, JsonErrorsCarryTheReadersText) {
     ASSERT_TRUE(parse_json(Bytes{'{', '}'}));
 }
 
+TEST(Manifest, DeepNestingIsReadWithoutExhaustingTheStack) {
+    std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    auto json = parse_json(Bytes(deep.begin(), deep.end()));
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(parse_manifest(json.value()));
+}
+
 TEST(Rfc3339, AcceptsOnlyFullDateTimes) {
     for (const char* valid :
          {"2024-05-01T12:30:00Z", "2024-05-01t12:30:00z", "2024-02-29T00:00:00Z",

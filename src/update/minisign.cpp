@@ -55,25 +55,28 @@ std::vector<std::string> lines_of(const Bytes& bytes) {
     return lines;
 }
 
-Result<std::vector<std::string>> text_lines(std::string_view base64_text, std::size_t count,
-                                            const char* what) {
+struct DecodedText {
+    std::vector<std::string> lines;
+    Bytes record;  // the Base64 record of the second line
+};
+
+// At least `count` lines, the second one the Base64 of a `size`-byte record.
+Result<DecodedText> decode_text(std::string_view base64_text, std::size_t count, std::size_t size,
+                                const char* what) {
     auto text = base64_decode(base64_text);
     if (!text) {
         return make_error(std::string("the ") + what + " is not valid Base64");
     }
-    auto lines = lines_of(*text);
-    if (lines.size() < count) {
+    DecodedText decoded{lines_of(*text), {}};
+    if (decoded.lines.size() < count) {
         return make_error(std::string("the ") + what + " lacks its lines");
     }
-    return lines;
-}
-
-Result<Bytes> record(const std::string& line, std::size_t size, const char* what) {
-    auto bytes = base64_decode(line);
-    if (!bytes || bytes->size() != size) {
+    auto record = base64_decode(decoded.lines[1]);
+    if (!record || record->size() != size) {
         return make_error(std::string("the ") + what + " holds an invalid key record");
     }
-    return std::move(*bytes);
+    decoded.record = std::move(*record);
+    return decoded;
 }
 
 template <std::size_t N>
@@ -95,43 +98,35 @@ bool same_version(std::string_view a, std::string_view b) {
 }  // namespace
 
 Result<PublicKey> decode_public_key(std::string_view base64_text) {
-    constexpr const char* what = "public key";
-    auto lines = text_lines(base64_text, 2, what);
-    if (!lines) {
-        return lines.error();
+    auto text = decode_text(base64_text, 2, public_key_record, "public key");
+    if (!text) {
+        return text.error();
     }
-    auto bytes = record(lines.value()[1], public_key_record, what);
-    if (!bytes) {
-        return bytes.error();
-    }
-    if (bytes.value()[0] != 'E' || bytes.value()[1] != 'd') {
+    const Bytes& record = text.value().record;
+    if (record[0] != 'E' || record[1] != 'd') {
         return make_error("the public key is not an Ed25519 key");
     }
     PublicKey key;
-    copy_into(key.key_id, bytes.value(), 2);
-    copy_into(key.key, bytes.value(), 10);
+    copy_into(key.key_id, record, 2);
+    copy_into(key.key, record, 10);
     return key;
 }
 
 Result<Signature> decode_signature(std::string_view base64_text) {
-    constexpr const char* what = "signature";
-    auto lines = text_lines(base64_text, 4, what);
-    if (!lines) {
-        return lines.error();
+    auto text = decode_text(base64_text, 4, signature_record, "signature");
+    if (!text) {
+        return text.error();
     }
-    auto bytes = record(lines.value()[1], signature_record, what);
-    if (!bytes) {
-        return bytes.error();
-    }
-    const std::string& comment = lines.value()[2];
-    auto global = base64_decode(lines.value()[3]);
+    const Bytes& record = text.value().record;
+    const std::string& comment = text.value().lines[2];
+    auto global = base64_decode(text.value().lines[3]);
     if (comment.rfind(trusted_prefix, 0) != 0 || !global || global->size() != 64) {
         return make_error("the signature lacks a valid trusted comment");
     }
     Signature signature;
-    copy_into(signature.algorithm, bytes.value(), 0);
-    copy_into(signature.key_id, bytes.value(), 2);
-    copy_into(signature.signature, bytes.value(), 10);
+    copy_into(signature.algorithm, record, 0);
+    copy_into(signature.key_id, record, 2);
+    copy_into(signature.signature, record, 10);
     signature.trusted_comment = comment.substr(trusted_prefix.size());
     copy_into(signature.global_signature, *global, 0);
     return signature;

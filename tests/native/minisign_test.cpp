@@ -29,14 +29,11 @@ std::string tampered(std::string_view signed_for, std::string_view offered) {
     return text;
 }
 
-// Key pairs made once for the whole program.
 const MinisignTool& key() {
-    static const MinisignTool tool;
-    return tool;
+    return testing::test_key();
 }
 const MinisignTool& other_key() {
-    static const MinisignTool tool;
-    return tool;
+    return testing::other_test_key();
 }
 
 TEST(Minisign, DecodesThePublicKeyOfTheRealProgram) {

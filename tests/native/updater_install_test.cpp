@@ -22,12 +22,10 @@ using testing::SignOptions;
 using testing::TempDir;
 
 const MinisignTool& key() {
-    static const MinisignTool tool;
-    return tool;
+    return testing::test_key();
 }
 const MinisignTool& other_key() {
-    static const MinisignTool tool;
-    return tool;
+    return testing::other_test_key();
 }
 
 const std::string nsis_bytes("MZ\x90\x00 the NSIS installer of 2.12.0", 33);

@@ -83,8 +83,17 @@ class UpdateTaskOnTheShell : public ::testing::Test {
         run_update_task(app.handle());
         return ::testing::internal::GetCapturedStderr();
     }
+    // Serves a signed installer of 2.12.0.
+    void offer_update() {
+        const std::string installer = "MZ the installer";
+        server.route("/setup.exe", Route(200, installer, "application/octet-stream"));
+        server.route("/latest.json", Route(200, Json({{"version", "2.12.0"},
+                                                      {"url", server.url("/setup.exe")},
+                                                      {"signature", key.sign(installer)}})
+                                                    .dump()));
+    }
     HttpsServer server;
-    testing::MinisignTool key;
+    const testing::MinisignTool& key = testing::test_key();
 };
 
 TEST_F(UpdateTaskOnTheShell, AFailedCheckWritesOneLine) {
@@ -102,12 +111,7 @@ TEST_F(UpdateTaskOnTheShell, NoUpdateWritesNothing) {
 }
 
 TEST_F(UpdateTaskOnTheShell, AnInstallThatCannotStartHereIsDropped) {
-    const std::string installer = "MZ the installer";
-    server.route("/setup.exe", Route(200, installer, "application/octet-stream"));
-    server.route("/latest.json", Route(200, Json({{"version", "2.12.0"},
-                                                  {"url", server.url("/setup.exe")},
-                                                  {"signature", key.sign(installer)}})
-                                                .dump()));
+    offer_update();
     TestApp app =
         app_with(context_with({server.url("/latest.json")}, key.public_key()), {"--tray"});
     EXPECT_EQ(first_pass(app), "[update] downloading 2.12.0\n[update] installing 2.12.0\n");
@@ -117,12 +121,7 @@ TEST_F(UpdateTaskOnTheShell, AnInstallThatCannotStartHereIsDropped) {
 }
 
 TEST_F(UpdateTaskOnTheShell, WhilePlayingTheInstallWaits) {
-    const std::string installer = "MZ the installer";
-    server.route("/setup.exe", Route(200, installer, "application/octet-stream"));
-    server.route("/latest.json", Route(200, Json({{"version", "2.12.0"},
-                                                  {"url", server.url("/setup.exe")},
-                                                  {"signature", key.sign(installer)}})
-                                                .dump()));
+    offer_update();
     TestApp app = app_with(context_with({server.url("/latest.json")}, key.public_key()));
     app.handle().state<bridge::Playing>().value = true;
     EXPECT_EQ(first_pass(app), "[update] downloading 2.12.0\n");

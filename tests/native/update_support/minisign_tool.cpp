@@ -46,6 +46,16 @@ std::string MinisignTool::sign(std::string_view bytes, const SignOptions& option
     return base64_encode(read_file(sig));
 }
 
+const MinisignTool& test_key() {
+    static const MinisignTool tool;
+    return tool;
+}
+
+const MinisignTool& other_test_key() {
+    static const MinisignTool tool;
+    return tool;
+}
+
 std::string replace_line(const std::string& base64_text, std::size_t index,
                          const std::string& line) {
     auto all = lines(base64_decode(base64_text));

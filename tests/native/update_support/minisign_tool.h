@@ -28,6 +28,10 @@ class MinisignTool {
     mutable int signed_ = 0;
 };
 
+// Two key pairs, each made once per test program.
+const MinisignTool& test_key();
+const MinisignTool& other_test_key();
+
 // Replaces line `index` (0-based) of the text inside a Base64 minisign text.
 std::string replace_line(const std::string& base64_text, std::size_t index,
                          const std::string& line);

@@ -52,7 +52,7 @@ Result<std::string> required_text(const Json& object, const char* member) {
 }
 
 Status check_url(const std::string& text) {
-    if (auto url = parse_url(text); !url) {
+    if (auto url = url_scheme(text); !url) {
         return invalid_value("url", url.error().message);
     }
     return {};

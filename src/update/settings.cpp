@@ -64,8 +64,8 @@ Status check_endpoints(const UpdaterSettings& settings) {
         return {};
     }
     for (const std::string& endpoint : settings.endpoints) {
-        auto url = parse_url(endpoint);
-        if (url && url.value().scheme != "https") {
+        auto scheme = url_scheme(endpoint);
+        if (scheme && scheme.value() != "https") {
             return make_error(insecure_endpoint_error);
         }
     }

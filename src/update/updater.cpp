@@ -86,7 +86,7 @@ Result<std::optional<AvailableUpdate>> Updater::check() {
     std::optional<Error> remembered;
     std::optional<EndpointAnswer> found;
     for (const std::string& endpoint : config_.settings.endpoints) {
-        if (auto url = parse_url(endpoint); !url) {
+        if (auto url = url_scheme(endpoint); !url) {
             return url.error();
         }
         auto reply = http_get(

@@ -3,21 +3,8 @@
 #include "net/curl.h"
 
 namespace zr::update {
-namespace {
 
-Result<std::string> url_part(CURLU* url, CURLUPart part) {
-    char* raw = nullptr;
-    CURLUcode code = curl_url_get(url, part, &raw, 0);
-    net::CurlString text(raw);
-    if (code != CURLUE_OK) {
-        return make_error(curl_url_strerror(code));
-    }
-    return std::string(text.get());
-}
-
-}  // namespace
-
-Result<UrlParts> parse_url(std::string_view text) {
+Result<std::string> url_scheme(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         return make_error("invalid URL: it holds a NUL character");
     }
@@ -26,15 +13,15 @@ Result<UrlParts> parse_url(std::string_view text) {
         return make_error("invalid URL: out of memory");
     }
     CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0);
+    char* raw = nullptr;
+    if (code == CURLUE_OK) {
+        code = curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0);
+    }
+    net::CurlString scheme(raw);
     if (code != CURLUE_OK) {
         return make_error(std::string("invalid URL: ") + curl_url_strerror(code));
     }
-    auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-    if (!scheme) {
-        return make_error("invalid URL: " + scheme.error().message);
-    }
-    auto host = url_part(url.get(), CURLUPART_HOST);
-    return UrlParts{std::move(scheme).value(), host ? std::move(host).value() : std::string()};
+    return std::string(scheme.get());
 }
 
 }  // namespace zr::update

@@ -8,12 +8,7 @@
 
 namespace zr::update {
 
-struct UrlParts {
-    std::string scheme;  // lower case
-    std::string host;
-};
-
-// An absolute address with a scheme; no scheme is guessed.
-Result<UrlParts> parse_url(std::string_view text);
+// The scheme (lower case) of an absolute address; no scheme is guessed.
+Result<std::string> url_scheme(std::string_view text);
 
 }  // namespace zr::update

@@ -251,7 +251,9 @@ TEST_F(UpdaterInstall, ThisPlatformCannotStartAWindowsInstaller) {
 }
 
 TEST_F(UpdaterInstall, ASuccessfulHandOverEndsTheProcessWithCodeZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked without a new start, so the child writes only below this test's folders and the
+    // parent removes them.
+    GTEST_FLAG_SET(death_test_style, "fast");
     AvailableUpdate update = offer(nsis_bytes, key().sign(nsis_bytes));
     Bytes bytes = bytes_of(nsis_bytes);
     auto install_with_real_exit = [&] {

@@ -47,8 +47,9 @@ TEST(Minisign, DecodesThePublicKeyOfTheRealProgram) {
         std::snprintf(hex, sizeof hex, "%02X", *byte);
         id += hex;
     }
+    // minisign leaves out leading zeros there.
+    id.erase(0, std::min(id.find_first_not_of('0'), id.size() - 1));
     EXPECT_EQ(line_of(key().public_key(), 0), "untrusted comment: minisign public key " + id);
-    EXPECT_EQ(key().public_key().size(), 152u);
 }
 
 struct VerifyCase {

@@ -24,9 +24,14 @@ function generateKeyPair(dir, name) {
   }
 }
 
-// The build setting's form of a public key: Base64 of the whole two-line .pub text.
+// The build setting's form of a public key: Base64 of the two-line .pub text. minisign writes
+// the key id in the comment line without leading zeros; the comment is never verified, so it
+// is rewritten with all 16 digits to give the setting its fixed 152-character length.
 function publicKeySetting(pubFile) {
-  return Buffer.from(fs.readFileSync(pubFile, "utf8"), "utf8").toString("base64");
+  const keyLine = fs.readFileSync(pubFile, "utf8").split("\n")[1];
+  const keyId = Buffer.from(keyLine, "base64").subarray(2, 10).reverse().toString("hex");
+  const text = `untrusted comment: minisign public key ${keyId.toUpperCase()}\n${keyLine}\n`;
+  return Buffer.from(text, "utf8").toString("base64");
 }
 
 // Signs `file` into `file.minisig` and returns that text.

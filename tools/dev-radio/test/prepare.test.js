@@ -8,6 +8,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { spawn, spawnSync } = require("node:child_process");
 const { testState, startServer } = require("../testing");
+const { publicKeySetting } = require("../lib/minisign");
 
 const ROOT = path.join(__dirname, "../../..");
 const PREPARE = path.join(__dirname, "../prepare.js");
@@ -124,4 +125,22 @@ test("the demo build settings: hosts on the fixed https ports, the key and the c
   const certBefore = fs.readFileSync(cert);
   assert.deepEqual(configure(), [radio, music, web, pubkey, cert], "a second configure gives the same");
   assert.deepEqual(fs.readFileSync(cert), certBefore);
+});
+
+test("the key setting keeps all 16 digits of a key id that begins with zeros", () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "dev-radio-key-"));
+  try {
+    // Algorithm "Ed", the key id 0x00CDAB8967452301 stored little-endian, 32 key bytes.
+    const id = Buffer.from("0123456789abcd00", "hex");
+    const record = Buffer.concat([Buffer.from("Ed"), id, Buffer.alloc(32, 7)]);
+    const pub = path.join(dir, "short.pub");
+    fs.writeFileSync(pub, `untrusted comment: minisign public key CDAB8967452301\n${record.toString("base64")}\n`);
+    const setting = publicKeySetting(pub);
+    assert.equal(setting.length, 152);
+    const [comment, keyLine] = Buffer.from(setting, "base64").toString("utf8").split("\n");
+    assert.equal(comment, "untrusted comment: minisign public key 00CDAB8967452301");
+    assert.equal(keyLine, record.toString("base64"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

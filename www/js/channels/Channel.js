@@ -2,6 +2,9 @@
 console.log("[Channel] Loading...");
 
 class Channel {
+  // Pictures at most in the band sheet's strip.
+  static GALLERY_MAX = 8;
+
   // `mhz` is the dial position in the band's unit: MHz on FM, kHz on AM.
   constructor({ id, band, name, shortName, mhz }) {
     this.id = id;

@@ -17,7 +17,6 @@ class RadioChannel extends Channel {
   static FREE_STEP = 2.3;
   static FREE_SPOTS = 9;
   static MEDIA_PRELOAD = 7;
-  static GALLERY_MAX = 8;
 
   constructor(station, mhz) {
     super({ id: station.id, band: "fm", name: station.name, shortName: station.shortName, mhz });
@@ -132,7 +131,7 @@ class RadioChannel extends Channel {
       name: m.artist || (song && song.artist) || "",
       hero: photos[0] || banners[0] || "",
       heroKind: photos.length > 0 ? "photo" : "banner",
-      gallery: photos.slice(1, 1 + RadioChannel.GALLERY_MAX),
+      gallery: photos.slice(1, 1 + Channel.GALLERY_MAX),
       html: m.band_info || "",
       empty: "Zu dieser Band haben wir noch keine Infos.",
     };

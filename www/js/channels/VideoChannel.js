@@ -48,7 +48,6 @@ class VideoChannel extends Channel {
   static RETRY_MS = 300;
   static PLAYED_MAX = 20;
   static QUEUE_MAX = 3;
-  static GALLERY_MAX = 8;
 
   constructor(def, base) {
     super({ id: def.id, band: "am", name: def.name, shortName: def.name, mhz: def.khz });
@@ -225,7 +224,7 @@ class VideoChannel extends Channel {
       name: this.def.artist + " · " + this.name,
       hero: this.poster,
       heroKind: "photo",
-      gallery: (this.def.clips || []).slice(0, VideoChannel.GALLERY_MAX)
+      gallery: (this.def.clips || []).slice(0, Channel.GALLERY_MAX)
         .map(([code]) => this.base + "/" + code + ".jpg"),
       html: this.def.about || "",
       empty: "",

@@ -99,7 +99,7 @@ class Tuner {
     return this.bandStations[this.band];
   }
 
-  get spec() {
+  get bandTable() {
     return TUNER_BANDS[this.band];
   }
 
@@ -108,13 +108,13 @@ class Tuner {
   }
 
   clamp(freq) {
-    return Math.min(this.spec.max, Math.max(this.spec.min, freq));
+    return Math.min(this.bandTable.max, Math.max(this.bandTable.min, freq));
   }
 
   // Percent of the track's width at which a position lies.
   percent(freq) {
-    const spec = this.spec;
-    return (((freq - spec.min) / (spec.max - spec.min)) * 100).toFixed(3) + "%";
+    const table = this.bandTable;
+    return (((freq - table.min) / (table.max - table.min)) * 100).toFixed(3) + "%";
   }
 
   static otherBand(band) {
@@ -129,10 +129,10 @@ class Tuner {
 
   // Channels outside the band's ends cannot be shown or reached, so they are left off.
   setChannels(band, channels) {
-    const spec = TUNER_BANDS[band];
-    if (!spec) return;
+    const table = TUNER_BANDS[band];
+    if (!table) return;
     const entries = (Array.isArray(channels) ? channels : [])
-      .filter((c) => c && Number.isFinite(c.mhz) && c.mhz >= spec.min && c.mhz <= spec.max)
+      .filter((c) => c && Number.isFinite(c.mhz) && c.mhz >= table.min && c.mhz <= table.max)
       .map((c) => ({ id: c.id, name: c.shortName || c.name, mhz: c.mhz }));
     // A stable sort: channels at one position keep the order given.
     entries.sort((a, b) => a.mhz - b.mhz);
@@ -150,18 +150,18 @@ class Tuner {
     this.marks = [];
     this.needle = null;
     if (!this.scale) return;
-    const spec = this.spec;
+    const table = this.bandTable;
     const track = Tuner.element("div", "tuner-track");
-    const ticks = Math.round((spec.to - spec.from) / spec.step);
+    const ticks = Math.round((table.to - table.from) / table.step);
     for (let i = 0; i <= ticks; i += 1) {
-      const f = spec.from + i * spec.step;
-      const major = spec.major(f);
+      const f = table.from + i * table.step;
+      const major = table.major(f);
       const tick = Tuner.element("div", major ? "tick major" : "tick");
       tick.style.left = this.percent(f);
       track.appendChild(tick);
       if (!major) continue;
       const number = Tuner.element("div", "num");
-      number.textContent = spec.label(f);
+      number.textContent = table.label(f);
       number.style.left = this.percent(f);
       track.appendChild(number);
     }
@@ -261,7 +261,7 @@ class Tuner {
   move(event) {
     if (!this.dragging) return;
     const now = performance.now();
-    const change = (-(event.clientX - this.pointerX) * this.spec.step) / PX_PER_STEP;
+    const change = (-(event.clientX - this.pointerX) * this.bandTable.step) / PX_PER_STEP;
     this.freq = this.clamp(this.freq + change);
     this.render();
     this.vel = (change / Math.max(1, now - this.pointerAt)) * Tuner.FRAME_MS;
@@ -285,7 +285,7 @@ class Tuner {
 
   // One animation frame: held, gliding, snapping or settled.
   frame() {
-    const step = this.spec.step;
+    const step = this.bandTable.step;
     if (this.dragging) {
       requestAnimationFrame(() => this.frame());
       return;
@@ -347,11 +347,11 @@ class Tuner {
   // ---- Drawing ----
 
   render() {
-    const spec = this.spec;
+    const table = this.bandTable;
     this.renderRibs();
     const near = this.nearest();
-    const locked = near !== null && Math.abs(near.mhz - this.freq) < LOCK_STEPS * spec.step;
-    if (this.freqEl) this.freqEl.textContent = spec.fmt(locked ? near.mhz : this.freq);
+    const locked = near !== null && Math.abs(near.mhz - this.freq) < LOCK_STEPS * table.step;
+    if (this.freqEl) this.freqEl.textContent = table.fmt(locked ? near.mhz : this.freq);
     if (this.stationEl) {
       if (locked) this.stationEl.innerHTML = stationNameHTML(near.name);
       else this.stationEl.textContent = Tuner.IDLE_TEXT;
@@ -372,7 +372,7 @@ class Tuner {
     const width = this.wheel.clientWidth;
     if (!width) return;
     const radius = width / 2;
-    const turn = (this.freq / this.spec.step) * Tuner.TURN_PER_STEP;
+    const turn = (this.freq / this.bandTable.step) * Tuner.TURN_PER_STEP;
     const full = 2 * Math.PI;
     this.ribs.forEach((rib, i) => {
       const angle = ((((i / RIB_COUNT) * full + turn) % full) + full) % full;
@@ -426,7 +426,7 @@ class Tuner {
     this.putOnDial(band);
     const first = this.stations[0];
     const left = this.lastFreq[band];
-    this.freq = left !== null ? left : first ? first.mhz : this.spec.min;
+    this.freq = left !== null ? left : first ? first.mhz : this.bandTable.min;
     this.tunedId = null;
     this.vel = 0;
     this.target = null;

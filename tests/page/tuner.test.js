@@ -10,7 +10,7 @@ const FM = [
 ];
 const AM = [
   { id: "am-a1", name: "Teil 1", mhz: 630 },
-  { id: "am-a2", name: "Zwischenspiel", mhz: 900 },
+  { id: "am-a2", name: "Nachtfunk", mhz: 900 },
   { id: "am-a3", name: "Teil 3", mhz: 1170 },
   { id: "am-a4", name: "Teil 4", mhz: 1440 },
 ];
@@ -435,7 +435,7 @@ test("renderTunerPeek: the song, else the channel's name and poster; a late cove
   const overlay = () => [doc.getElementById("peek-station").innerHTML, doc.getElementById("peek-title").textContent,
     doc.getElementById("peek-artist").textContent, doc.getElementById("peek-cover").getAttribute("src")];
   page.eval("renderTunerPeek('am-a2')");
-  assert.deepEqual(overlay(), ["Zwischenspiel", "Zwischenspiel", "", "am/a2/poster.jpg"]);
+  assert.deepEqual(overlay(), ["Nachtfunk", "Nachtfunk", "", "am/a2/poster.jpg"]);
   page.tuner.peekId = 2;
   page.eval("renderTunerPeek(2)");
   assert.deepEqual(overlay(), ['80<span class="lc">s</span>', "Song", "Band", "https://127.0.0.1:8443/s1.jpg"]);

@@ -29,17 +29,17 @@ test("the AM band: episodes with clips, in table order, with artist label and ab
   const channels = [...page.eval("hub.bands.am")];
   assert.deepEqual(channels.map((c) => [c.id, c.name, c.shortName, c.mhz, c.band, c.base, c.poster]), [
     ["am-a1", "Teil 1", "Teil 1", 630, "am", "am/a1", "am/a1/poster.jpg"],
-    ["am-a2", "Zwischenspiel", "Zwischenspiel", 900, "am", "am/a2", "am/a2/poster.jpg"],
+    ["am-a2", "Nachtfunk", "Nachtfunk", 900, "am", "am/a2", "am/a2/poster.jpg"],
     ["am-a3", "Teil 3", "Teil 3", 1170, "am", "am/a3", "am/a3/poster.jpg"],
   ], "a4 has no clips");
   assert.equal(page.plain("AM_EPISODES").length, 4);
   assert.equal(page.eval("AM_BASE"), "am");
   assert.deepEqual(channels.map((c) => c.def.about), [
     "<p>Teil 1 rund um die Uhr: 3 Szenen in zufälliger Reihenfolge.</p>",
-    "<p>Zwischenspiel rund um die Uhr: 2 Szenen in zufälliger Reihenfolge.</p>",
+    "<p>Nachtfunk rund um die Uhr: 2 Szenen in zufälliger Reihenfolge.</p>",
     "<p>Teil 3 rund um die Uhr: 9 Szenen in zufälliger Reihenfolge.</p>",
   ]);
-  assert.ok(channels.every((c) => c.def.artist === "ZENTROVA TV"));
+  assert.ok(channels.every((c) => c.def.artist === "ZENTROVA AM"));
   assert.deepEqual(channels.map((c) => [c.visual, c.can("like"), c.can("eq"), c.isPlaying]),
     Array(3).fill(["video", false, false, false]));
   assert.equal(amPage({ clips: {} }).eval("hub.bands.am.length"), 0, "no clip table, no AM band");
@@ -50,7 +50,7 @@ test("a clip as a song: id, quote, artist, still and video", async () => {
   const channel = page.channel("am-a1");
   assert.equal(channel.nowPlaying, null, "before the first play");
   assert.deepEqual(plain(await channel.media()), { album_cover: "am/a1/poster.jpg" });
-  assert.deepEqual(plain(channel.clip(0)), { id: "am-a1/4bcfc339", title: "Das war knapp.", artist: "ZENTROVA TV",
+  assert.deepEqual(plain(channel.clip(0)), { id: "am-a1/4bcfc339", title: "Das war knapp.", artist: "ZENTROVA AM",
     art: "am/a1/4bcfc339.jpg", src: "am/a1/4bcfc339.mp4" });
   assert.equal(page.eval("VideoChannel.quote('ohne Zeichen')"), "ohne Zeichen");
   assert.equal(channel.nextPlaying.id, `am-a1/${codes("a1")[channel.upcoming[0]]}`);
@@ -282,7 +282,7 @@ test("the band sheet of an episode", async () => {
   const page = amPage();
   assert.deepEqual(plain(await page.channel("am-a1").info()), {
     eyebrow: "AM 630 kHz",
-    name: "ZENTROVA TV · Teil 1",
+    name: "ZENTROVA AM · Teil 1",
     hero: "am/a1/poster.jpg",
     heroKind: "photo",
     gallery: codes("a1").map((code) => `am/a1/${code}.jpg`),

@@ -5,11 +5,11 @@ console.log("[AmBand] Loading...");
 const AM_BASE = "am";
 
 // The label under which every AM clip is shown as its artist.
-const AM_ARTIST = "ZENTROVA TV";
+const AM_ARTIST = "ZENTROVA AM";
 
 const AM_EPISODES = [
   { id: "am-a1", dir: "a1", name: "Teil 1", khz: 630 },
-  { id: "am-a2", dir: "a2", name: "Zwischenspiel", khz: 900 },
+  { id: "am-a2", dir: "a2", name: "Nachtfunk", khz: 900 },
   { id: "am-a3", dir: "a3", name: "Teil 3", khz: 1170 },
   { id: "am-a4", dir: "a4", name: "Teil 4", khz: 1440 },
 ];

@@ -1,12 +1,14 @@
 "use strict";
 // Pages for the tests of the start-up, the page controller and the screen: the real page
-// scripts, with the doubles of fakes/page-doubles.js in place of the playback, channel and
-// dial modules, the picture and audio fakes of fakes/pictures.js, and the radio and music
-// hosts on the page's fake bridge.
+// scripts, with the picture and audio fakes of fakes/pictures.js, and the radio and music hosts
+// on the page's fake bridge. By default the doubles of fakes/page-doubles.js stand in for the
+// playback, channel and dial modules, so that a test controls what they answer; with
+// `real: true` every real module runs, over the media fake of fakes/media.js.
 const fs = require("node:fs");
 const path = require("node:path");
 const { createPage, scriptList, fixture, TEST_HOSTS } = require("./harness");
 const { installPictures, installMediaPlay } = require("./fakes/pictures");
+const { installMedia } = require("./fakes/media");
 
 const DOUBLES = fs.readFileSync(path.join(__dirname, "fakes", "page-doubles.js"), "utf8");
 const STOOD_IN = new Set([
@@ -21,15 +23,19 @@ const NOWPLAYING = `${RADIO}/nowplaying`;
 const SONG = `${MUSIC}/song/`;
 
 function appPage(options = {}) {
-  const scripts = (options.scripts || scriptList()).filter((src) => !STOOD_IN.has(src));
+  const real = Boolean(options.real);
+  const scripts = (options.scripts || scriptList()).filter((src) => real || !STOOD_IN.has(src));
   return createPage({
     ...options,
     scripts,
     beforeScripts(page) {
       page.pictures = installPictures(page);
-      page.played = installMediaPlay(page);
-      page.eval(DOUBLES);
-      page.doubles = page.window.doubles;
+      if (real) page.fakeMedia = installMedia(page.window);
+      page.played = installMediaPlay(page, { through: real });
+      if (!real) {
+        page.eval(DOUBLES);
+        page.doubles = page.window.doubles;
+      }
       if (options.beforeScripts) options.beforeScripts(page);
     },
   });

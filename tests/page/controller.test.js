@@ -292,3 +292,45 @@ test("the info sheet: version line with the publisher as text, and the three leg
     ["A", "https://127.0.0.1:8445/support", "Support & Kontakt", "_blank", "noopener"],
   ]);
 });
+
+test("with the real modules: the play button, the dial and the media controls drive the screen", async () => {
+  const page = appPage({ real: true });
+  serveAll(page, { [FIRST_SONG]: { album_cover: "https://127.0.0.1:8444/covers/aluko.jpg" } });
+  await started(page);
+  const byId = (id) => page.document.getElementById(id);
+  const body = page.document.body;
+  const screen = () => ({
+    title: byId("current-title").textContent, label: byId("play-pause-btn").getAttribute("aria-label"),
+    preview: byId("tuner-preview").textContent, station: body.dataset.station, visual: body.dataset.visual,
+    classes: ["playing", "tuned-elsewhere", "radio-on", "video-on"].filter((c) => body.classList.contains(c)),
+  });
+  const states = () => page.media.callsOf("setPlaybackState").map((call) => call.playbackState);
+
+  byId("play-pause-btn").click();
+  await page.tick(0);
+  assert.deepEqual(screen(), { title: "Aluko River", label: "Pause", preview: "", station: "zentrova_radio",
+    visual: "cover", classes: ["playing", "radio-on"] });
+  assert.equal(states().at(-1), "playing");
+  assert.equal(page.media.callsOf("setMetadata").at(-1).title, "Aluko River");
+
+  page.eval("onTune(4)");
+  assert.deepEqual(screen(), { title: "Aluko River", label: "Zu 80s wechseln", preview: "Jetzt: a-ha \u2013 Take On Me",
+    station: "zentrova_radio", visual: "cover", classes: ["tuned-elsewhere", "radio-on"] });
+  byId("play-pause-btn").click();
+  assert.deepEqual(screen(), { title: "Take On Me", label: "Pause", preview: "", station: "zentrova_80s",
+    visual: "cover", classes: ["playing", "radio-on"] });
+  byId("play-pause-btn").click();
+  await page.tick(0);
+  assert.equal(screen().label, "Play");
+  assert.equal(states().at(-1), "paused");
+  assert.ok(states().every((state, i, all) => i === 0 || state !== all[i - 1]), "each change is sent once");
+
+  page.eval("onTune('am-a1')");
+  assert.deepEqual(screen(), { title: "Teil 1", label: "Play", preview: "", station: "", visual: "video", classes: [] });
+  assert.equal(byId("eq-btn").disabled, true);
+  byId("play-pause-btn").click();
+  assert.deepEqual(screen().classes, ["playing", "radio-on", "video-on"]);
+  assert.ok(byId("art-container").querySelector("#video-stage"), "the video stage sits in the cover");
+  const keys = page.logged("log", "[App] On air").map((line) => line.split("|")[0]);
+  assert.deepEqual([...new Set(keys)], ["[App] On air: 2", "[App] On air: 4", "[App] On air: am-a1"]);
+});

@@ -1,5 +1,6 @@
 "use strict";
-// The page start, the start-up sequence and the first load behind the splash.
+// The page start, the start-up sequence and the first load behind the splash, with the real
+// modules of the page.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { scriptList, plain, fixture } = require("./harness");
@@ -32,8 +33,8 @@ function recordCalls(page, names) {
 const MODULES = ["RadioPlayer", "UIManager", "MediaAreaUI", "DataManager", "LikeStore", "MediaControls",
   "AppBootstrapper", "Equalizer", "ChannelHub", "Tuner"];
 
-function orderPage(options) {
-  const page = appPage(options);
+function orderPage(options = {}) {
+  const page = appPage({ ...options, real: true });
   serveAll(page, { [FIRST_SONG]: { album_cover: COVER, band_info: "<p>Eine Band</p>" } });
   recordConstructions(page, MODULES);
   recordCalls(page, ["MediaControls.prototype.bindHandlers", "playJingle", "DataManager.prototype.armTimers",
@@ -48,7 +49,7 @@ function orderPage(options) {
 }
 
 test("page start: dots and debug mirror at once, startApp 200 ms later", async () => {
-  const page = appPage();
+  const page = appPage({ real: true });
   serveAll(page);
   page.ready();
   assert.ok(page.window.StatusMonitor.azuraDot, "status monitor initialised");
@@ -81,13 +82,12 @@ test("startApp makes the singletons in order, wires them and ends by binding the
   assert.equal(page.eval("tuner.onTune === onTune && tuner.onPeek === renderTunerPeek"), true);
   assert.equal(page.eval("uiManager.mediaArea instanceof MediaAreaUI"), true);
   assert.deepEqual(page.plain("hub.bands.fm.map((c) => c.id)"), [2, 4, 7]);
-  assert.deepEqual(page.plain("hub.bands.am.map((c) => c.id)"), ["am-a1", "am-a2"]);
+  assert.deepEqual(page.plain("hub.bands.am.map((c) => c.id)"), ["am-a1", "am-a2", "am-a3", "am-a4"]);
   assert.equal(page.eval("hub.tunedId"), 2);
-  assert.deepEqual(plain(page.doubles.calls.filter(([name]) => name.startsWith("tuner."))), [
-    ["tuner.setChannels", "fm", [2, 4, 7]],
-    ["tuner.setChannels", "am", ["am-a1", "am-a2"]],
-    ["tuner.tuneTo", 2, false],
-  ]);
+  assert.deepEqual(page.plain("tuner.bandStations.fm.map((e) => e.id)"), [2, 4, 7]);
+  assert.deepEqual(page.plain("tuner.bandStations.am.map((e) => e.id)"), ["am-a1", "am-a2", "am-a3", "am-a4"]);
+  assert.deepEqual([page.eval("tuner.tunedId"), page.eval("tuner.freq")], [2, 88.6], "the dial on it, without animation");
+  assert.equal(page.document.getElementById("tuner-station").textContent, "Radio");
   assert.equal(page.document.body.dataset.station, "zentrova_radio");
   const intervals = page.clock.pending().filter((timer) => timer.every).map((timer) => timer.every);
   assert.deepEqual(intervals.sort((a, b) => a - b), [500, 10000, 300000]);
@@ -96,7 +96,7 @@ test("startApp makes the singletons in order, wires them and ends by binding the
   // No full refresh yet: the body has no visual hook and no cover lookup ran.
   assert.equal(page.eval("shownMediaKey"), null);
   assert.equal(page.document.body.dataset.visual, undefined);
-  assert.equal(page.doubles.calls.filter(([name]) => name === "media").length, 0);
+  assert.equal(page.logged("log", "[App] On air").length, 0);
 });
 
 test("a second startApp, during or after the first, does nothing", async () => {
@@ -159,7 +159,7 @@ test("a failure in start-up ends it there: CRITICAL INIT ERROR and an ERROR line
 
 // The page with the radio host down, and the music host too unless it is served.
 function offlinePage(options = {}) {
-  const page = appPage(options);
+  const page = appPage({ ...options, real: true });
   page.http.fail(STATIONS).fail(NOWPLAYING);
   page.http.fail((request) => request.url.startsWith(SONG));
   return page;
@@ -181,8 +181,8 @@ test("radio host down: Offline - Demo-Daten, the fallback stations and the start
     assert.deepEqual(page.plain("dataManager.stations.map((s) => s.id)"), [2, 4, 5, 6], name);
     assert.equal(page.eval("dataManager.activeStationId"), startId, name);
     assert.equal(page.eval("hub.tunedId"), startId, name);
-    assert.deepEqual(plain(page.doubles.calls.find(([call]) => call === "tuner.tuneTo")),
-      ["tuner.tuneTo", startId, false], name);
+    assert.equal(page.eval("tuner.tunedId"), startId, name);
+    assert.equal(page.eval("tuner.freq"), page.eval("hub.tuned.mhz"), name);
     const station = page.eval(`dataManager.getStationById(${startId})`);
     assert.equal(page.document.body.dataset.station, station.shortcode, name);
     assert.equal(page.document.getElementById("current-title").textContent, title, name);
@@ -209,7 +209,7 @@ test("radio and music host down: the first cover is the icon, shown without wait
 // Starts a page whose first cover settles as `outcome` says; resolves with the time the picture
 // wait began and the page.
 async function firstCoverPage(outcome) {
-  const page = appPage();
+  const page = appPage({ real: true });
   serveAll(page, { [FIRST_SONG]: { album_cover: COVER } });
   const first = { at: null, address: null };
   page.pictures.rule = (address) => {
@@ -266,11 +266,11 @@ test("a failed first load hides the splash, shows Fehler beim Laden, and start-u
   assert.equal(page.eval("dataManager.activeStationId"), null);
   assert.equal(page.eval("hub.tunedId"), null);
   assert.equal(page.eval("hub.tuned.id"), 2);
-  assert.deepEqual(plain(page.doubles.calls.find(([call]) => call === "tuner.tuneTo")), ["tuner.tuneTo", 2, false]);
+  assert.equal(page.eval("tuner.tunedId"), 2);
 });
 
 test("the preload asks every station's cover at once and reports a station that fails", async () => {
-  const page = appPage();
+  const page = appPage({ real: true });
   serveRadio(page);
   serveMusic(page, {
     [FIRST_SONG]: { album_cover: COVER },
@@ -298,34 +298,41 @@ test("the preload asks every station's cover at once and reports a station that 
 });
 
 test("media actions: nothing before the hub exists; then resume, stop all and station steps", async () => {
-  const page = appPage();
+  const page = appPage({ real: true });
   serveAll(page);
   const held = page.http.hold(STATIONS);
   const starting = page.eval("startApp()");
   await page.tick(10);
-  page.media.dispatch("play");
-  page.media.dispatch("nexttrack");
-  assert.deepEqual(plain(page.doubles.calls.filter(([name]) => /^(hub|step)/.test(name))), []);
+  for (const action of ["play", "nexttrack", "pause"]) page.media.dispatch(action);
+  assert.deepEqual(page.played.sources, ["sounds/zentrova/jingle1.mp3"], "nothing plays before the hub exists");
   held.release({ data: fixture("zentrova-stations.json") });
   await started(page);
   await starting;
 
-  const calls = () => plain(page.doubles.calls.filter(([name]) => /^(hub\.(resume|stopAll)|stepStation)/.test(name)));
+  const state = () => [page.eval("hub.tunedId"), page.eval("radioPlayer.currentStationId"),
+    page.eval("radioPlayer.isPlaying")];
   page.media.dispatch("play");
-  assert.equal(page.eval("radioPlayer.currentStationId"), 2, "resume plays the tuned channel");
+  assert.deepEqual(state(), [2, 2, true], "resume plays the tuned channel");
+  const streams = page.played.sources.length;
   page.media.dispatch("play");
+  assert.equal(page.played.sources.length, streams, "play while something plays does nothing");
   page.media.dispatch("pause");
-  assert.equal(page.eval("radioPlayer.isPlaying"), false);
-  page.media.dispatch("stop");
+  assert.deepEqual(state(), [2, 2, false]);
   page.media.dispatch("nexttrack");
+  assert.deepEqual(state(), [4, 2, false], "next tunes the next channel in dial order");
   page.media.dispatch("previoustrack");
-  assert.deepEqual(calls(), [["hub.resume"], ["hub.stopAll"], ["hub.stopAll"], ["stepStation", 1], ["stepStation", -1]]);
+  assert.deepEqual(state(), [2, 2, false]);
+  page.media.dispatch("play");
+  page.media.dispatch("nexttrack");
+  assert.deepEqual(state(), [4, 4, true], "while something plays the next channel plays");
+  page.media.dispatch("stop");
+  assert.deepEqual(state(), [4, 4, false]);
 });
 
 test("next and previous are given to the media controls on the desktop only", async () => {
   for (const [platform, actions] of [["desktop", ["play", "pause", "stop", "nexttrack", "previoustrack"]],
     ["android", ["play", "pause", "stop"]]]) {
-    const page = appPage({ capacitor: { platform } });
+    const page = appPage({ real: true, capacitor: { platform } });
     serveAll(page);
     await started(page);
     assert.deepEqual([...page.media.handlers.keys()], actions, platform);

@@ -45,13 +45,16 @@ function installPictures(page) {
 }
 
 // Records the source of every play() of an audio or video element; `refuse` makes it reject
-// as the web view's autoplay policy would.
-function installMediaPlay(page) {
+// as the web view's autoplay policy would. With `through`, an accepted play() goes on to the
+// play() installed before (the media fake of fakes/media.js).
+function installMediaPlay(page, { through = false } = {}) {
   const played = { sources: [], refuse: false };
-  page.window.HTMLMediaElement.prototype.play = function play() {
+  const proto = page.window.HTMLMediaElement.prototype;
+  const before = proto.play;
+  proto.play = function play() {
     played.sources.push(this.getAttribute("src"));
     if (played.refuse) return Promise.reject(new page.window.DOMException("refused", "NotAllowedError"));
-    return Promise.resolve();
+    return through ? before.call(this) : Promise.resolve();
   };
   return played;
 }

@@ -3,7 +3,7 @@
 // modules of the page.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { scriptList, plain, fixture } = require("./harness");
+const { scriptList, fixture } = require("./harness");
 const { appPage, serveAll, serveRadio, serveMusic, started, STATIONS, NOWPLAYING, SONG } = require("./app-page");
 
 const COVER = "https://127.0.0.1:8444/covers/aluko-river.jpg";

@@ -1,21 +1,11 @@
 "use strict";
-// Pages for the tests of the start-up, the page controller and the screen: the real page
-// scripts, with the picture and audio fakes of fakes/pictures.js, and the radio and music hosts
-// on the page's fake bridge. By default the doubles of fakes/page-doubles.js stand in for the
-// playback, channel and dial modules, so that a test controls what they answer; with
-// `real: true` every real module runs, over the media fake of fakes/media.js.
-const fs = require("node:fs");
-const path = require("node:path");
-const { createPage, scriptList, fixture, TEST_HOSTS } = require("./harness");
+// Pages for the tests of the start-up, the page controller and the screen: every page script,
+// in its real order, with the picture and audio fakes of fakes/pictures.js over the media fake
+// of fakes/media.js, and the radio and music hosts on the page's fake bridge.
+const { createPage, fixture, TEST_HOSTS } = require("./harness");
 const { installPictures, installMediaPlay } = require("./fakes/pictures");
 const { installMedia } = require("./fakes/media");
 
-const DOUBLES = fs.readFileSync(path.join(__dirname, "fakes", "page-doubles.js"), "utf8");
-const STOOD_IN = new Set([
-  "js/RadioPlayer.js", "js/MediaControls.js", "js/Tuner.js", "js/Equalizer.js",
-  "js/channels/Channel.js", "js/channels/RadioChannel.js", "js/channels/VideoChannel.js",
-  "js/channels/amclips.js", "js/channels/amband.js", "js/channels/ChannelHub.js",
-]);
 const RADIO = `https://${TEST_HOSTS.radio}/api`;
 const MUSIC = `https://${TEST_HOSTS.music}/api/v1`;
 const STATIONS = `${RADIO}/stations?hydrate=1`;
@@ -23,19 +13,12 @@ const NOWPLAYING = `${RADIO}/nowplaying`;
 const SONG = `${MUSIC}/song/`;
 
 function appPage(options = {}) {
-  const real = Boolean(options.real);
-  const scripts = (options.scripts || scriptList()).filter((src) => real || !STOOD_IN.has(src));
   return createPage({
     ...options,
-    scripts,
     beforeScripts(page) {
       page.pictures = installPictures(page);
-      if (real) page.fakeMedia = installMedia(page.window);
-      page.played = installMediaPlay(page, { through: real });
-      if (!real) {
-        page.eval(DOUBLES);
-        page.doubles = page.window.doubles;
-      }
+      page.fakeMedia = installMedia(page.window);
+      page.played = installMediaPlay(page);
       if (options.beforeScripts) options.beforeScripts(page);
     },
   });

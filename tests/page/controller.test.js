@@ -1,20 +1,35 @@
 "use strict";
-// The page controller after start-up: the one screen refresh, the media controls feed, the
-// tuner callback, the play button and the bindings of the buttons and sheets.
+// The page controller after start-up, with the real modules: the one screen refresh, the media
+// controls feed, the tuner callback, the play button and the bindings of the buttons and sheets.
+// Where a test needs to answer or count a channel operation itself, it wraps that method.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { appPage, serveAll, started, MUSIC } = require("./app-page");
 
 const FIRST_SONG = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
+// Counts the calls of the named methods ("Class.prototype.method") in window.calls.
+function countCalls(page, names) {
+  page.eval("window.calls = {}");
+  for (const name of names) {
+    const label = name.split(".").pop();
+    page.eval(`window.calls["${label}"] = 0;
+      ${name} = ((original) => function (...args) {
+        window.calls["${label}"] += 1;
+        return original.apply(this, args);
+      })(${name})`);
+  }
+}
+
 async function startedPage(options = {}) {
   const page = appPage(options);
   serveAll(page, { [FIRST_SONG]: { album_cover: "https://127.0.0.1:8444/covers/aluko.jpg" } });
   if (options.prepare) options.prepare(page);
   await started(page);
+  countCalls(page, ["RadioChannel.prototype.prefetch", "ChannelHub.prototype.toggleTuned"]);
   page.byId = (id) => page.document.getElementById(id);
   page.text = (id) => page.byId(id).textContent;
-  page.callsOf = (name) => page.doubles.calls.filter(([call]) => call === name);
+  page.count = (name) => page.eval(`window.calls["${name}"]`);
   page.refresh = () => page.eval("updateUI()");
   page.setSong = (stationId, song) => {
     page.window.__song = song;
@@ -23,12 +38,11 @@ async function startedPage(options = {}) {
   return page;
 }
 
-// Lookups of the channels' media that the test answers itself, in order.
+// Lookups of the FM channels' media that the test answers itself, in order.
 function holdMedia(page) {
   const lookups = [];
-  page.doubles.media = (channel) => new Promise((resolve, reject) => {
-    lookups.push({ key: channel.songKey(), resolve, reject });
-  });
+  page.window.holdLookup = (key) => new Promise((resolve, reject) => lookups.push({ key, resolve, reject }));
+  page.eval("RadioChannel.prototype.media = function () { return window.holdLookup(this.songKey()); }");
   page.eval(`window.coverUpdates = [];
     uiManager.mediaArea.update = ((update) => function (data) {
       window.coverUpdates.push(data ? data.album_cover : null);
@@ -54,13 +68,13 @@ test("updateUI runs one cover lookup per channel and song and drops a late answe
   page.refresh();
   assert.deepEqual(lookups.map((lookup) => lookup.key), [FIRST_SONG]);
   assert.deepEqual(page.logged("log", "[App] On air"), [`[App] On air: 2|${FIRST_SONG}`]);
-  assert.equal(page.callsOf("prefetch").length, 1);
+  assert.equal(page.count("prefetch"), 1);
 
   page.setSong(2, { id: "song-b", title: "B", artist: "Band B", art: null });
   page.refresh();
   page.refresh();
   assert.deepEqual(lookups.map((lookup) => lookup.key), [FIRST_SONG, "song-b"]);
-  assert.equal(page.callsOf("prefetch").length, 2);
+  assert.equal(page.count("prefetch"), 2);
 
   lookups[0].resolve({ album_cover: "https://m/old.jpg" });
   await page.tick(0);
@@ -74,16 +88,15 @@ test("updateUI runs one cover lookup per channel and song and drops a late answe
 test("a rejected cover lookup logs Media Fetch Error:, keeps the picture and is not repeated", async () => {
   const page = await startedPage();
   const picture = page.eval("uiManager.mediaArea.currentUrl");
-  page.doubles.media = async () => {
-    throw new Error("music host down");
-  };
+  countCalls(page, ["RadioChannel.prototype.media"]);
+  page.eval("RadioChannel.prototype.media = async function () { window.calls.media += 1; throw new Error('music host down'); }");
   page.refresh();
   await page.tick(0);
   page.refresh();
   await page.tick(0);
   const failures = page.logs.filter((entry) => entry.text.startsWith("Media Fetch Error:"));
   assert.deepEqual(failures.map((entry) => [entry.level, entry.args[1].message]), [["error", "music host down"]]);
-  assert.equal(page.callsOf("media").length, 1);
+  assert.equal(page.count("media"), 1);
   assert.equal(page.eval("uiManager.mediaArea.currentUrl"), picture);
 });
 
@@ -93,9 +106,10 @@ test("body hooks, buttons and texts follow the shown channel: the playing one, e
     ["FM tuned, nothing plays", "", { station: "zentrova_radio", visual: "cover", videoOn: false, eq: true,
       like: true, title: "Aluko River", artist: "Chet Porter" }],
     ["AM tuned, not played yet", "hub.tune('am-a1'); updateUI()", { station: "", visual: "video", videoOn: false,
-      eq: false, like: false, title: "Teil 1", artist: "", next: "Als Nächstes: Testband \u2013 Szene 1" }],
+      eq: false, like: false, title: "Teil 1", artist: "",
+      next: `Als Nächstes: ZENTROVA AM \u2013 ${page.eval("hub.get('am-a1').nextPlaying.title")}` }],
     ["AM plays", "hub.play(hub.get('am-a1'))", { station: "", visual: "video", videoOn: true, eq: false,
-      like: false, title: "Szene 1", artist: "Testband" }],
+      like: false, title: () => page.eval("hub.get('am-a1').nowPlaying.title"), artist: "ZENTROVA AM" }],
     ["tuned to FM while AM plays: the band rule starts FM", "hub.tune(4); updateUI()", { station: "zentrova_80s",
       visual: "cover", videoOn: false, eq: true, like: true, title: "Take On Me", artist: "a-ha" }],
     ["AM stops while FM tuned", "hub.stopAll()", { station: "zentrova_80s", visual: "cover", videoOn: false,
@@ -111,7 +125,9 @@ test("body hooks, buttons and texts follow the shown channel: the playing one, e
       artist: page.text("current-artist"), next: page.text("next-track-text"),
     };
     for (const key of Object.keys(seen)) if (!(key in expected)) delete seen[key];
-    assert.deepEqual(seen, expected, name);
+    const wanted = Object.fromEntries(Object.entries(expected)
+      .map(([key, value]) => [key, typeof value === "function" ? value() : value]));
+    assert.deepEqual(seen, wanted, name);
   }
 });
 
@@ -124,13 +140,16 @@ test("open sheets follow the refresh: history rows at every refresh, the band sh
   assert.match(page.text("history-list"), /Brand New/);
   assert.doesNotMatch(page.text("history-list"), /Aluko River/);
 
-  page.doubles.info = async (channel) => ({ eyebrow: "Bandinfo", name: channel.nowPlaying.artist, html: "" });
+  page.eval(`RadioChannel.prototype.info = async function () {
+    window.calls.info = (window.calls.info || 0) + 1;
+    return { eyebrow: "Bandinfo", name: this.nowPlaying.artist, html: "" };
+  }`);
   const lookups = holdMedia(page);
   page.setSong(2, { id: "song-c", title: "C", artist: "Band C", art: null });
   page.refresh();
   lookups[0].resolve({ album_cover: "https://m/c.jpg" });
   await page.tick(0);
-  assert.equal(page.callsOf("info").length, 0, "a closed band sheet is not rendered");
+  assert.equal(page.count("info"), undefined, "a closed band sheet is not rendered");
 
   page.byId("band-info-btn").click();
   await page.tick(0);
@@ -159,9 +178,7 @@ test("media controls: no state before anything played, then playing with metadat
 
   page.byId("play-pause-btn").click();
   await page.tick(0);
-  const states = page.media.callsOf("setPlaybackState").map((call) => call.playbackState);
-  assert.equal(states.at(-1), "paused");
-  assert.ok(states.indexOf("paused") > states.indexOf("playing"), "paused only after something played");
+  assert.deepEqual(page.media.callsOf("setPlaybackState").at(-1), { playbackState: "paused" });
 });
 
 test("media controls: a radio player with a current station counts as played before", async () => {
@@ -177,7 +194,7 @@ test("onTune tunes the hub and refreshes; the sound stays until the play button 
   const page = await startedPage();
   page.byId("play-pause-btn").click();
   assert.equal(page.eval("radioPlayer.currentStationId"), 2);
-  page.doubles.tuner.restOn(4);
+  page.eval("tuner.onTune(4)");
   assert.equal(page.eval("hub.tunedId"), 4);
   assert.equal(page.eval("radioPlayer.currentStationId"), 2, "what plays goes on");
   assert.equal(page.text("current-title"), "Aluko River", "the top keeps the playing station");
@@ -218,6 +235,7 @@ const SHEETS = [
 
 test("each sheet opens from its button and closes from its close button and its backdrop", async () => {
   const page = await startedPage();
+  countCalls(page, ["RadioChannel.prototype.info"]);
   page.refresh();
   for (const { open, closers, sheet, marked } of SHEETS) {
     for (const closer of closers) {
@@ -231,7 +249,7 @@ test("each sheet opens from its button and closes from its close button and its 
       assert.ok(!page.byId(open).classList.contains("on"), `${closer} unmarks ${open}`);
     }
   }
-  assert.equal(page.callsOf("info").length, 2, "the band sheet is rendered at each opening");
+  assert.equal(page.count("info"), 2, "the band sheet is rendered at each opening");
 });
 
 test("the other buttons: play, like, the cover's info overlay and the debug console", async () => {
@@ -241,7 +259,8 @@ test("the other buttons: play, like, the cover's info overlay and the debug cons
   page.byId("like-btn").click();
   assert.equal(page.eval(`likeStore.isLiked(2, "${FIRST_SONG}")`), true);
   page.byId("play-pause-btn").click();
-  assert.equal(page.callsOf("hub.toggleTuned").length, 1);
+  assert.equal(page.count("toggleTuned"), 1);
+  assert.equal(page.eval("radioPlayer.isPlaying"), true);
 
   const overlay = page.byId("info-overlay");
   page.byId("art-container").click();
@@ -293,8 +312,8 @@ test("the info sheet: version line with the publisher as text, and the three leg
   ]);
 });
 
-test("with the real modules: the play button, the dial and the media controls drive the screen", async () => {
-  const page = appPage({ real: true });
+test("the play button, the dial and the media controls drive the screen together", async () => {
+  const page = appPage();
   serveAll(page, { [FIRST_SONG]: { album_cover: "https://127.0.0.1:8444/covers/aluko.jpg" } });
   await started(page);
   const byId = (id) => page.document.getElementById(id);

@@ -1,6 +1,5 @@
 "use strict";
-// The page start, the start-up sequence and the first load behind the splash, with the real
-// modules of the page.
+// The page start, the start-up sequence and the first load behind the splash.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { scriptList, fixture } = require("./harness");
@@ -33,8 +32,8 @@ function recordCalls(page, names) {
 const MODULES = ["RadioPlayer", "UIManager", "MediaAreaUI", "DataManager", "LikeStore", "MediaControls",
   "AppBootstrapper", "Equalizer", "ChannelHub", "Tuner"];
 
-function orderPage(options = {}) {
-  const page = appPage({ ...options, real: true });
+function orderPage(options) {
+  const page = appPage(options);
   serveAll(page, { [FIRST_SONG]: { album_cover: COVER, band_info: "<p>Eine Band</p>" } });
   recordConstructions(page, MODULES);
   recordCalls(page, ["MediaControls.prototype.bindHandlers", "playJingle", "DataManager.prototype.armTimers",
@@ -49,7 +48,7 @@ function orderPage(options = {}) {
 }
 
 test("page start: dots and debug mirror at once, startApp 200 ms later", async () => {
-  const page = appPage({ real: true });
+  const page = appPage();
   serveAll(page);
   page.ready();
   assert.ok(page.window.StatusMonitor.azuraDot, "status monitor initialised");
@@ -159,7 +158,7 @@ test("a failure in start-up ends it there: CRITICAL INIT ERROR and an ERROR line
 
 // The page with the radio host down, and the music host too unless it is served.
 function offlinePage(options = {}) {
-  const page = appPage({ ...options, real: true });
+  const page = appPage(options);
   page.http.fail(STATIONS).fail(NOWPLAYING);
   page.http.fail((request) => request.url.startsWith(SONG));
   return page;
@@ -209,7 +208,7 @@ test("radio and music host down: the first cover is the icon, shown without wait
 // Starts a page whose first cover settles as `outcome` says; resolves with the time the picture
 // wait began and the page.
 async function firstCoverPage(outcome) {
-  const page = appPage({ real: true });
+  const page = appPage();
   serveAll(page, { [FIRST_SONG]: { album_cover: COVER } });
   const first = { at: null, address: null };
   page.pictures.rule = (address) => {
@@ -270,7 +269,7 @@ test("a failed first load hides the splash, shows Fehler beim Laden, and start-u
 });
 
 test("the preload asks every station's cover at once and reports a station that fails", async () => {
-  const page = appPage({ real: true });
+  const page = appPage();
   serveRadio(page);
   serveMusic(page, {
     [FIRST_SONG]: { album_cover: COVER },
@@ -298,7 +297,7 @@ test("the preload asks every station's cover at once and reports a station that 
 });
 
 test("media actions: nothing before the hub exists; then resume, stop all and station steps", async () => {
-  const page = appPage({ real: true });
+  const page = appPage();
   serveAll(page);
   const held = page.http.hold(STATIONS);
   const starting = page.eval("startApp()");
@@ -332,7 +331,7 @@ test("media actions: nothing before the hub exists; then resume, stop all and st
 test("next and previous are given to the media controls on the desktop only", async () => {
   for (const [platform, actions] of [["desktop", ["play", "pause", "stop", "nexttrack", "previoustrack"]],
     ["android", ["play", "pause", "stop"]]]) {
-    const page = appPage({ real: true, capacitor: { platform } });
+    const page = appPage({ capacitor: { platform } });
     serveAll(page);
     await started(page);
     assert.deepEqual([...page.media.handlers.keys()], actions, platform);

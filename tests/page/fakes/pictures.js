@@ -44,17 +44,17 @@ function installPictures(page) {
   return pictures;
 }
 
-// Records the source of every play() of an audio or video element; `refuse` makes it reject
-// as the web view's autoplay policy would. With `through`, an accepted play() goes on to the
-// play() installed before (the media fake of fakes/media.js).
-function installMediaPlay(page, { through = false } = {}) {
+// Records the source of every play() of an audio or video element, detached ones included;
+// `refuse` makes it reject as the web view's autoplay policy would. An accepted play() goes on
+// to the play() installed before (the media fake of fakes/media.js).
+function installMediaPlay(page) {
   const played = { sources: [], refuse: false };
   const proto = page.window.HTMLMediaElement.prototype;
   const before = proto.play;
   proto.play = function play() {
     played.sources.push(this.getAttribute("src"));
     if (played.refuse) return Promise.reject(new page.window.DOMException("refused", "NotAllowedError"));
-    return through ? before.call(this) : Promise.resolve();
+    return before.call(this);
   };
   return played;
 }

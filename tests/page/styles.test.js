@@ -195,6 +195,11 @@ test("windows at most 740 px high get the smaller cover and action circles", () 
   });
   assert.equal(rule(".art-container").get("height"), "min(300px, 34vh)");
   assert.equal(rule(".action-ic").get("width"), "44px");
+  // Where even that does not fit, the cover's section shrinks and the square follows it.
+  assert.deepEqual([rule(".hero-section").get("flex"), rule(".hero-section").get("min-height"),
+    rule(".art-container").get("max-height"), rule(".art-container").get("aspect-ratio")],
+  ["0 1 auto", "0", "100%", "1 / 1"]);
+  assert.equal(rule(".tuner").get("flex"), "none", "the tuner panel never shrinks");
 });
 
 // The real page with the stylesheet inline, for computed styles.

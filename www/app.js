@@ -153,7 +153,7 @@ async function startApp() {
   if (window.appStarted) return;
   window.appStarted = true;
   initDebugConsole();
-  console.log("v" + APP_VERSION + " STARTING (" + "Device" + ")");
+  console.log(`v${APP_VERSION} STARTING (Device)`);
   try {
     console.log("Checking Config...");
     if (typeof AZURA_CONFIG === "undefined") throw new Error("Config.js missing! AZURA_CONFIG undefined.");

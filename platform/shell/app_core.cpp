@@ -96,7 +96,7 @@ void AppCore::notify_run_event(RunEvent event) {
 
 void AppCore::handle_page_message(PageMessage message) {
     Invoke invoke(message.command, std::move(message.args), message.window_label,
-                  std::move(message.reply));
+                  std::move(message.reply), std::move(message.args_text));
     if (message.key != invoke_key_) {
         invoke.reject("the invoke key of this page is not valid");
         return;

@@ -86,10 +86,17 @@ void on_communicated(GObject* source, GAsyncResult* async, gpointer data) noexce
     state->finished = true;
 }
 
+bool started = false;
+
 }  // namespace
 
 void use_private_session_bus() {
     static PrivateBus bus;
+    started = true;
+}
+
+bool private_session_bus_started() {
+    return started;
 }
 
 CommandResult run_command(const std::vector<std::string>& argv) {

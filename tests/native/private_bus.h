@@ -10,6 +10,7 @@ namespace zr::testing {
 
 // Starts the daemon once per process and makes it the session bus; it ends with the process.
 void use_private_session_bus();
+bool private_session_bus_started();
 
 struct CommandResult {
     int exit_status = -1;

@@ -36,15 +36,6 @@ bool has_owner(const std::string& name) {
         .ok();
 }
 
-gdbus::ObjectPtr<GDBusConnection> second_connection() {
-    gdbus::CharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    return gdbus::ObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
-}
-
 class MprisTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { zr::testing::use_private_session_bus(); }
@@ -156,7 +147,7 @@ TEST_F(MprisTest, RefusedMetadataChangesNothing) {
 }
 
 TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
-    auto listener = second_connection();
+    auto listener = zr::testing::second_connection();
     std::vector<std::string> changes;
     guint subscription = g_dbus_connection_signal_subscribe(
         listener.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
@@ -228,7 +219,7 @@ TEST(MprisAttach, FailsWhileAnotherProcessOwnsTheNameAndLeavesNothingExported) {
     zr::testing::use_private_session_bus();
     const std::string name = "org.mpris.MediaPlayer2.zentrova";
     ASSERT_TRUE(iterate_until([&] { return !has_owner(name); }));
-    auto other = second_connection();
+    auto other = zr::testing::second_connection();
     std::optional<gdbus::BusName> taken;
     {
         auto owned = gdbus::BusName::own(other.get(), name);

@@ -99,6 +99,16 @@ bool private_session_bus_started() {
     return started;
 }
 
+ObjectPtr<GDBusConnection> second_connection() {
+    platform::gdbus::CharPtr address(
+        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    return ObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+}
+
 CommandResult run_command(const std::vector<std::string>& argv) {
     std::vector<const gchar*> args;
     for (const std::string& arg : argv) {

@@ -2,15 +2,22 @@
 // A session bus of the test's own: a dbus-daemon started for this test process, plus helpers to
 // run real D-Bus clients (gdbus, playerctl) against it while this process keeps answering.
 
+#include <gio/gio.h>
+
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "gdbus/ptr.h"
 
 namespace zr::testing {
 
 // Starts the daemon once per process and makes it the session bus; it ends with the process.
 void use_private_session_bus();
 bool private_session_bus_started();
+
+// Another connection to the session bus: a peer that is not this process's shared connection.
+platform::gdbus::ObjectPtr<GDBusConnection> second_connection();
 
 struct CommandResult {
     int exit_status = -1;

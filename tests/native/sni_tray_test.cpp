@@ -58,15 +58,6 @@ class FakeWatcher : private gdbus::ObjectHandler {
     std::optional<gdbus::BusName> name_;
 };
 
-gdbus::ObjectPtr<GDBusConnection> second_connection() {
-    gdbus::CharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    return gdbus::ObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
-}
-
 // The value in gdbus's printed answer, parsed back with its type.
 gdbus::VariantPtr parse_answer(const zr::testing::CommandResult& answer, const char* type) {
     EXPECT_TRUE(answer.ok()) << answer.err;
@@ -209,7 +200,7 @@ TEST_F(SniTrayTest, IconPixmapIsTheDecodedPictureInArgb) {
 
 TEST_F(SniTrayTest, ToolTipFollowsSetTooltipAndAnnouncesIt) {
     auto& tray = make_tray();
-    auto listener = second_connection();
+    auto listener = zr::testing::second_connection();
     int announced = 0;
     guint subscription = g_dbus_connection_signal_subscribe(
         listener.get(), tray.bus_name().c_str(), "org.kde.StatusNotifierItem", "NewToolTip",
@@ -317,7 +308,7 @@ TEST_F(SniTrayTest, MenuLayoutListsTheItemsAndAClickReportsTheItemId) {
 }
 
 TEST_F(SniTrayTest, RegistersWithAWatcherAlreadyOnTheBus) {
-    auto connection = second_connection();
+    auto connection = zr::testing::second_connection();
     FakeWatcher watcher(connection.get());
     watcher.appear();
     auto& tray = make_tray();
@@ -326,7 +317,7 @@ TEST_F(SniTrayTest, RegistersWithAWatcherAlreadyOnTheBus) {
 }
 
 TEST_F(SniTrayTest, RegistersAgainWheneverAWatcherAppears) {
-    auto connection = second_connection();
+    auto connection = zr::testing::second_connection();
     FakeWatcher watcher(connection.get());
     auto& tray = make_tray();
     // Nobody to register with yet: the tray is up all the same.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "gdbus/bus.h"
 #include "private_bus.h"
 
@@ -124,6 +126,12 @@ TEST_F(MprisTest, MetadataKeepsFieldsThatACallLeavesAbsent) {
             .ok());
     EXPECT_EQ(playerctl({"metadata", "--format", format}),
               "'/zentrova/track/current'|Other Song|Band|Radio Eins|https://music.test/c.jpg");
+    // The plain listing, one line a field.
+    std::string listing = playerctl({"metadata"});
+    EXPECT_TRUE(std::regex_search(listing, std::regex("zentrova xesam:title +Other Song")))
+        << listing;
+    EXPECT_TRUE(std::regex_search(listing, std::regex("zentrova xesam:album +Radio Eins")))
+        << listing;
     // The artist is a list of one name.
     EXPECT_NE(
         property("org.mpris.MediaPlayer2.Player", "Metadata").find("'xesam:artist': <['Band']>"),

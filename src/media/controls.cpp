@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "bridge/media.h"
+#include "config/settings.h"
 #include "shell/guarded.h"
 #include "tray/media_action.h"
-#include "tray/tray_icon.h"
 #include "tray/windows.h"
 
 namespace zr::media {
@@ -21,7 +21,7 @@ void report(const char* line, const std::string& diagnostic) {
 shell::Result<std::unique_ptr<mc::MediaControls>> system_controls(const shell::AppHandle& app,
                                                                   shell::Window&) {
     mc::Options options;
-    options.identity = std::string(tray::display_name);
+    options.identity = std::string(config::display_name);
     options.desktop_entry = app.context().app_identifier;
     return mc::create_media_controls(options);
 }

@@ -1,5 +1,6 @@
 #include "tray/mini_window.h"
 
+#include "config/settings.h"
 #include "tray/placement.h"
 #include "tray/tray_icon.h"
 #include "tray/windows.h"
@@ -45,20 +46,20 @@ void open_next_to(const shell::AppHandle& app, shell::Window& mini, const shell:
 }  // namespace
 
 shell::WindowConfig mini_window_config() {
-    shell::WindowConfig config;
-    config.label = mini_label;
-    config.page = "mini.html";
-    config.title = std::string(display_name);
-    config.inner_size = {340, 124};
-    config.resizable = false;
-    config.visible = false;
-    config.decorations = false;
-    config.always_on_top = true;
-    config.focused = false;
-    config.skip_taskbar = true;
-    config.accept_first_mouse = true;
-    config.background = shell::Rgba{0x1C, 0x16, 0x17, 0xFF};
-    return config;
+    shell::WindowConfig window;
+    window.label = mini_label;
+    window.page = "mini.html";
+    window.title = std::string(config::display_name);
+    window.inner_size = {340, 124};
+    window.resizable = false;
+    window.visible = false;
+    window.decorations = false;
+    window.always_on_top = true;
+    window.focused = false;
+    window.skip_taskbar = true;
+    window.accept_first_mouse = true;
+    window.background = shell::Rgba{0x1C, 0x16, 0x17, 0xFF};
+    return window;
 }
 
 shell::Status create_mini_window(const shell::AppHandle& app) {

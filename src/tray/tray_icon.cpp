@@ -1,14 +1,13 @@
 #include "tray/tray_icon.h"
 
+#include "config/settings.h"
 #include "shell/image.h"
 #include "tray/mini_window.h"
 #include "tray/tray_menu.h"
 
-#if ZR_HAS_TRAY_PICTURE
 namespace zr::embedded {
-std::string_view tray_png();
+std::string_view tray_png();  // empty when the source tree has no tray picture
 }
-#endif
 
 namespace zr::tray {
 
@@ -21,16 +20,12 @@ shell::TrayConfig tray_builder_default_id() {
 }
 
 shell::TrayConfig tray_builder_default_tooltip(shell::TrayConfig builder) {
-    builder.tooltip = std::string(display_name);
+    builder.tooltip = std::string(config::display_name);
     return builder;
 }
 
 std::string_view tray_picture() {
-#if ZR_HAS_TRAY_PICTURE
     return zr::embedded::tray_png();
-#else
-    return {};
-#endif
 }
 
 shell::Status build_tray_icon(const shell::AppHandle& app, shell::Menu menu,

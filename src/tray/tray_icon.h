@@ -9,7 +9,6 @@
 namespace zr::tray {
 
 inline constexpr std::string_view tray_id = "zentrova";
-inline constexpr std::string_view display_name = "ZENTROVA Radio";
 
 // A tray icon builder with the id "zentrova" and the shell's defaults for everything else.
 platform::shell::TrayConfig tray_builder_default_id();

@@ -181,24 +181,24 @@ TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
 }
 
 TEST_F(MprisTest, PlayerDescribesItself) {
-    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-        {"org.mpris.MediaPlayer2", "Identity", "(<'ZENTROVA Radio'>,)"},
-        {"org.mpris.MediaPlayer2", "DesktopEntry", "(<'zentrova-radio'>,)"},
-        {"org.mpris.MediaPlayer2", "CanQuit", "(<false>,)"},
-        {"org.mpris.MediaPlayer2", "CanRaise", "(<false>,)"},
-        {"org.mpris.MediaPlayer2", "HasTrackList", "(<false>,)"},
-        {"org.mpris.MediaPlayer2", "SupportedUriSchemes", "(<@as []>,)"},
-        {"org.mpris.MediaPlayer2", "SupportedMimeTypes", "(<@as []>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanPlay", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanPause", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanGoNext", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanGoPrevious", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanControl", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanSeek", "(<false>,)"},
+    auto all = [](const std::string& interface) {
+        auto answer =
+            zr::testing::gdbus_call("org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",
+                                    "org.freedesktop.DBus.Properties.GetAll", {interface});
+        EXPECT_TRUE(answer.ok()) << answer.err;
+        return answer.out;
     };
-    for (const auto& [interface, name, value] : expected) {
-        EXPECT_EQ(property(interface, name), value + "\n") << name;
-    }
+    EXPECT_EQ(all("org.mpris.MediaPlayer2"),
+              "({'CanQuit': <false>, 'CanRaise': <false>, 'HasTrackList': <false>, "
+              "'Identity': <'ZENTROVA Radio'>, 'DesktopEntry': <'zentrova-radio'>, "
+              "'SupportedUriSchemes': <@as []>, 'SupportedMimeTypes': <@as []>},)\n");
+    EXPECT_EQ(all("org.mpris.MediaPlayer2.Player"),
+              "({'PlaybackStatus': <'Stopped'>, 'Rate': <1.0>, "
+              "'Metadata': <{'mpris:trackid': <objectpath '/zentrova/track/current'>}>, "
+              "'Volume': <1.0>, 'Position': <int64 0>, 'MinimumRate': <1.0>, "
+              "'MaximumRate': <1.0>, 'CanGoNext': <true>, 'CanGoPrevious': <true>, "
+              "'CanPlay': <true>, 'CanPause': <true>, 'CanSeek': <false>, "
+              "'CanControl': <true>},)\n");
 }
 
 TEST_F(MprisTest, SeekAndSetPositionAreReadAndPassedOn) {

@@ -20,7 +20,7 @@ class BusName {
     static shell::Result<BusName> own(GDBusConnection* connection, std::string name);
 
     BusName(BusName&& other) noexcept = default;
-    BusName& operator=(BusName&& other) noexcept = default;
+    BusName& operator=(BusName&&) = delete;  // would drop the old name without releasing it
     BusName(const BusName&) = delete;
     BusName& operator=(const BusName&) = delete;
     ~BusName();

@@ -30,8 +30,11 @@ function(zr_native_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
   zr_warnings(${name})
+  # Lists inside PROPERTIES would split into property names, so escape their separators.
+  string(REPLACE ";" "\\;" labels "native;${ARG_LABELS}")
+  string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "native;${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
     DISCOVERY_TIMEOUT 30)
 endfunction()
 

@@ -20,7 +20,7 @@ const pageGlobals = Object.fromEntries(
     "UIManager", "StatusMonitorClass", "UpdateNotice", "AppBootstrapper",
     // channels
     "Channel", "channelChanged", "RadioChannel", "FM_FREQS", "VideoStage", "VideoChannel",
-    "AM_CLIPS", "AM_BASE", "AM_EPISODES", "amBandChannels", "ChannelHub",
+    "AM_CLIPS", "AM_BASE", "AM_ARTIST", "AM_EPISODES", "amBandChannels", "ChannelHub",
     // app.js
     "APP_VERSION", "startApp", "updateUI", "updateFooterState", "onTune", "togglePlay",
     "bindUIEvents", "playJingle", "renderBandInfo", "sanitizeInfoHTML", "renderHistoryList",

@@ -129,3 +129,54 @@ function closeDebugConsole(event) {
   const panel = document.getElementById("debug-console");
   if (panel) panel.classList.add("hidden");
 }
+
+// ---- Channels and the dial ----
+
+// Tunes the hub to a channel and moves the dial there.
+function selectStation(id) {
+  if (!hub || !hub.tune(id)) return;
+  const tuned = hub.tuned;
+  if (tuner && tuned && tuner.tunedId !== tuned.id) tuner.tuneTo(tuned.id);
+  if (typeof updateUI === "function") updateUI();
+}
+
+// The next (+1) or previous (-1) channel of the tuned band in dial order, wrapping around;
+// what played goes on playing on the new channel.
+function stepStation(dir) {
+  const current = hub ? hub.tuned : null;
+  if (!current) return;
+  const entries = tuner ? tuner.bandStations[current.band] : hub.bands[current.band];
+  const ids = (entries || []).map((entry) => entry.id);
+  const count = ids.length;
+  if (count < 2) return;
+  const wasPlaying = hub.playing !== null;
+  let i = ids.findIndex((id) => String(id) === String(current.id));
+  // A channel off the dial steps to its first or last entry.
+  if (i < 0) i = dir > 0 ? -1 : 0;
+  selectStation(ids[(((i + dir) % count) + count) % count]);
+  if (wasPlaying) hub.play(hub.tuned);
+  if (typeof updateUI === "function") updateUI();
+}
+
+// Fills the dial's peek overlay with what is on air on a channel.
+function renderTunerPeek(id) {
+  const channel = hub ? hub.get(id) : null;
+  if (!channel) return;
+  const song = channel.nowPlaying || {};
+  const label = document.getElementById("peek-station");
+  const title = document.getElementById("peek-title");
+  const artist = document.getElementById("peek-artist");
+  const cover = document.getElementById("peek-cover");
+  if (label) label.innerHTML = stationNameHTML(channel.shortName);
+  if (title) title.textContent = song.title || channel.name;
+  if (artist) artist.textContent = song.artist || "";
+  if (cover) cover.src = song.art || channel.poster || "assets/icon.webp";
+  if (!song.title || !cover) return;
+  // A late picture for a channel the overlay no longer shows is dropped.
+  Promise.resolve()
+    .then(() => channel.media())
+    .then((media) => {
+      if (media && media.album_cover && tuner && tuner.peekId === id) cover.src = media.album_cover;
+    })
+    .catch(() => {});
+}

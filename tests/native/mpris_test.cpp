@@ -166,6 +166,7 @@ TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
             static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
         },
         &changes, nullptr);
+    zr::testing::sync_with_bus(listener.get());
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());  // no change, no signal
     ASSERT_TRUE(

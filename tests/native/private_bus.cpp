@@ -109,6 +109,13 @@ ObjectPtr<GDBusConnection> second_connection() {
         nullptr, nullptr, nullptr));
 }
 
+void sync_with_bus(GDBusConnection* connection) {
+    platform::gdbus::VariantPtr reply = platform::gdbus::adopt(g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    EXPECT_TRUE(reply);
+}
+
 CommandResult run_command(const std::vector<std::string>& argv) {
     std::vector<const gchar*> args;
     for (const std::string& arg : argv) {

@@ -19,6 +19,9 @@ bool private_session_bus_started();
 // Another connection to the session bus: a peer that is not this process's shared connection.
 platform::gdbus::ObjectPtr<GDBusConnection> second_connection();
 
+// A round trip to the bus on connection: match rules added before it are in force after it.
+void sync_with_bus(GDBusConnection* connection);
+
 struct CommandResult {
     int exit_status = -1;
     std::string out;

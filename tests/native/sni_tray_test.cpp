@@ -208,6 +208,7 @@ TEST_F(SniTrayTest, ToolTipFollowsSetTooltipAndAnnouncesIt) {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
            gpointer count) { ++*static_cast<int*>(count); },
         &announced, nullptr);
+    zr::testing::sync_with_bus(listener.get());
     EXPECT_EQ(tooltip_title(get("ToolTip")), "ZENTROVA Radio");
 
     ASSERT_TRUE(tray.set_tooltip("Artist – Title").ok());

@@ -75,11 +75,15 @@ struct TrayOnBus {
                       [this](const shell::Json& payload) { actions.push_back(payload); });
     }
 
-    // Clicks the menu item with the label, as a host does after GetLayout.
+    // Clicks the menu item with the label, as a host does after GetLayout. The menu is
+    // exported once its bus connection comes in, a few main-loop turns after the icon.
     void choose(const std::string& label) {
-        auto layout = zr::testing::gdbus_call(
-            bus_name, "/MenuBar", "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
-        ASSERT_TRUE(layout.ok()) << layout.err;
+        zr::testing::CommandResult layout;
+        ASSERT_TRUE(zr::testing::iterate_until([&] {
+            layout = zr::testing::gdbus_call(bus_name, "/MenuBar",
+                                             "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
+            return layout.ok();
+        })) << layout.err;
         auto at = layout.out.find("'label': <'" + label + "'>");
         ASSERT_NE(at, std::string::npos) << layout.out;
         auto open = layout.out.rfind("<(", at);
@@ -116,6 +120,7 @@ TEST(TrayOnBus, MenuItemsReachTheDispatch) {
     TrayOnBus& bus = tray_on_bus();
     bus.actions.clear();
     bus.choose("Nächster Sender");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(zr::testing::iterate_until([&] {
         bus.recorder.run_pending();
         return !bus.actions.empty();
@@ -123,6 +128,7 @@ TEST(TrayOnBus, MenuItemsReachTheDispatch) {
     EXPECT_EQ(bus.actions, std::vector<shell::Json>{"next"});
 
     bus.choose("ZENTROVA Radio beenden");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(zr::testing::iterate_until([&] { return bus.recorder.exit_code.has_value(); }));
     EXPECT_EQ(bus.recorder.exit_code, 0);
 }

@@ -145,8 +145,9 @@ void AppCore::run_shell_command(Invoke& invoke) {
 }
 
 void AppCore::deliver_window_event(Window& window, const WindowEvent& event) {
+    AppHandle app = handle();
     for (auto& listener : parts_.window_listeners) {
-        listener(window, event);
+        listener(app, window, event);
     }
 }
 

@@ -3,6 +3,7 @@
 // shell's page scripts, the page tests and the Node.js tools.
 const js = require("@eslint/js");
 const globals = require("globals");
+const inlineScript = require("./tools/lint/inline_script.js");
 
 // Globals that the page scripts define for one another, declared once here.
 const pageGlobals = Object.fromEntries(
@@ -49,6 +50,8 @@ module.exports = [
     },
     rules: scriptRules,
   },
+  // Inline scripts of pages are linted as www/<page>.html/<n>.js with the page rules above.
+  { files: ["www/**/*.html"], processor: inlineScript },
   {
     files: ["tools/**/*.js", "tests/**/*.js", "bench/**/*.js", "eslint.config.js"],
     languageOptions: { sourceType: "commonjs", ecmaVersion: 2022, globals: { ...globals.node } },

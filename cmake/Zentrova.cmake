@@ -69,6 +69,25 @@ function(zr_embed_file target)
   target_sources(${target} PRIVATE "${asm}" "${cpp}")
 endfunction()
 
+# zr_embed_optional_file(target NAME symbol FILE path)
+# As zr_embed_file, but `zr::embedded::<symbol>()` answers an empty view when FILE is empty or
+# names no file; a FILE that appears later is noticed by the next build.
+function(zr_embed_optional_file target)
+  cmake_parse_arguments(ARG "" "NAME;FILE" "" ${ARGN})
+  set(found "")
+  if(ARG_FILE)
+    file(GLOB found CONFIGURE_DEPENDS "${ARG_FILE}")
+  endif()
+  if(found)
+    zr_embed_file(${target} NAME ${ARG_NAME} FILE "${found}")
+  else()
+    set(cpp "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.cpp")
+    file(CONFIGURE OUTPUT "${cpp}" CONTENT
+      "#include <string_view>\nnamespace zr::embedded {\nstd::string_view ${ARG_NAME}() { return {}; }\n}\n")
+    target_sources(${target} PRIVATE "${cpp}")
+  endif()
+endfunction()
+
 # Adds every listed subdirectory that has a CMakeLists.txt of its own.
 macro(zr_add_subdirectories)
   foreach(_zr_dir ${ARGN})

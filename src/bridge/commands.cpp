@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "bridge/http_request.h"
 #include "bridge/json_args.h"
@@ -68,10 +69,25 @@ void prefs_set(AppHandle& app, Invoke& invoke) {
     settle(invoke, prefs->set(*key, *value));
 }
 
+// A field given twice in a record argument, told from the text the page sent (the parsed
+// arguments have merged the two already).
+std::optional<std::string> repeated_field_complaint(const Invoke& invoke, std::string_view argument,
+                                                    std::span<const std::string_view> fields) {
+    auto field = find_repeated_field(invoke.args_text(), argument, fields);
+    if (!field) {
+        return std::nullopt;
+    }
+    return shell::argument_error(invoke.command(), argument, duplicate_field(*field));
+}
+
 std::optional<Metadata> metadata_argument(Invoke& invoke) {
     const Json& args = invoke.args();
     if (!args.is_object() || !args.contains("meta")) {
         invoke.reject(shell::argument_error(invoke.command(), "meta", missing_argument("meta")));
+        return std::nullopt;
+    }
+    if (auto complaint = repeated_field_complaint(invoke, "meta", metadata_fields)) {
+        invoke.reject(*complaint);
         return std::nullopt;
     }
     auto metadata = read_metadata(args.at("meta"));
@@ -137,7 +153,7 @@ HttpDone answer_with_record(std::shared_ptr<Invoke> invoke, bool blob) {
             invoke->reject(outcome.error().message);
             return;
         }
-        invoke->resolve(Json(http_response_record(std::move(outcome).value(), blob)));
+        invoke->resolve_ordered(http_response_record(std::move(outcome).value(), blob));
     };
 }
 
@@ -154,6 +170,9 @@ shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::A
     if (!args.is_object() || !args.contains("req")) {
         return shell::make_error(
             shell::argument_error(invoke.command(), "req", missing_argument("req")));
+    }
+    if (auto complaint = repeated_field_complaint(invoke, "req", http_request_fields)) {
+        return shell::make_error(*complaint);
     }
     auto request = read_http_request(args.at("req"));
     if (!request) {

@@ -216,6 +216,31 @@ TEST_F(Commands, RejectedMetadataLeavesTheTooltip) {
     EXPECT_EQ(tray->tooltip, "ZENTROVA Radio\nA \u2013 T");
 }
 
+TEST_F(Commands, AFieldGivenTwiceRejectsTheRecord) {
+    auto* tray = with_tray();
+    auto log = with_controls();
+    struct Case {
+        const char* command;
+        const char* args_text;
+        const char* rejection;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"media_set_metadata", R"({"meta":{"title":"A","artist":"B","title":"C"}})",
+              "invalid args `meta` for command `media_set_metadata`: duplicate field `title`"},
+             {"http_request",
+              R"({"req":{"url":"http://127.0.0.1:9/","url":"http://127.0.0.1:9/"}})",
+              "invalid args `req` for command `http_request`: duplicate field `url`"}}) {
+        auto outcome = app_.backend->invoke_text("main", c.command, c.args_text);
+        EXPECT_FALSE(outcome->ok()) << c.command;
+        EXPECT_EQ(outcome->value(), c.rejection);
+    }
+    EXPECT_FALSE(tray->tooltip.has_value()) << "a rejected call sets no tooltip";
+    EXPECT_TRUE(log->metadata.empty());
+    auto extra_key = app_.backend->invoke_text(
+        "main", "media_set_metadata", R"({"meta":{"title":"A","artist":"B","x":1,"x":2}})");
+    EXPECT_TRUE(extra_key->ok()) << "keys other than the four are ignored, repeated or not";
+}
+
 TEST_F(Commands, ControlsFailureRejectsAfterTheTooltip) {
     auto* tray = with_tray();
     auto log = with_controls();
@@ -275,6 +300,8 @@ TEST_F(Commands, HttpRequestAnswersFromTheRuntime) {
     server.release();
     ASSERT_TRUE(outcome->ok()) << outcome->value();
     Json record = outcome->value();
+    EXPECT_EQ(outcome->text().rfind("{\"status\":200,\"headers\":{", 0), 0U) << outcome->text();
+    EXPECT_NE(outcome->text().find("},\"data\":\"late\",\"url\":"), std::string::npos);
     EXPECT_EQ(record["status"], 200);
     EXPECT_EQ(record["data"], "late");
     EXPECT_EQ(record["url"], server.url());

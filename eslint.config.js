@@ -9,7 +9,7 @@ const inlineScript = require("./tools/lint/inline_script.js");
 const pageGlobals = Object.fromEntries(
   [
     // Config.js, Utils.js, Settings.js
-    "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "isLocal", "useMockData",
+    "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "SITE_CONFIG", "isLocal", "useMockData",
     "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
     "songTimes", "parseNextPlaying", "parseHistory", "getMockStations",
     "SETTINGS_KEYS", "Settings",

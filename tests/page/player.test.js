@@ -45,11 +45,19 @@ test("two starts of one station make two requests without a stop; another statio
   page.player.play(RADIO);
   const plays = page.fakeMedia.calls(audio).filter((call) => call.op === "play").map((call) => call.src);
   assert.deepEqual(plays, [`${RADIO.url}?nov=${START_MS}`, `${RADIO.url}?nov=${START_MS + 1500}`]);
-  // the first start stops the idle element once; none between the two starts
-  assert.deepEqual(page.fakeMedia.ops(audio), ["pause", "load", "play", "load", "play"]);
+  // the first start has nothing to stop; none between the two starts
+  assert.deepEqual(page.fakeMedia.ops(audio), ["load", "play", "load", "play"]);
   page.player.play(ROCK);
-  assert.deepEqual(page.fakeMedia.ops(audio).slice(5), ["pause", "load", "play"]);
+  assert.deepEqual(page.fakeMedia.ops(audio).slice(4), ["pause", "load", "play"]);
   assert.equal(page.player.currentStationId, 3);
+});
+
+test("the first start reports playing without a pause before it", () => {
+  const page = radioPage([RADIO]);
+  const states = [];
+  page.window.updateUI = () => states.push(page.player.isPlaying);
+  page.player.play(RADIO);
+  assert.deepEqual(states, [true]);
 });
 
 test("a start without a stream address only says so", () => {

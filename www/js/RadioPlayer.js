@@ -37,7 +37,9 @@ class RadioPlayer {
       this.showStatus("No Stream URL");
       return;
     }
-    if (this.currentStationId !== station.id) this.stop();
+    // Another station is stopped first; before the first start there is nothing to stop, and
+    // stopping would report a pause that never was.
+    if (this.currentStationId !== null && this.currentStationId !== station.id) this.stop();
     this.currentStationId = station.id;
     this.showStatus("Connecting...");
     // A fresh address each time, so the stream starts at its live edge and not from a cache.

@@ -138,9 +138,10 @@ test("an FM start clears a pending equalizer and activates it first", async () =
   assert.equal(channel.isPlaying, true);
   channel.stop();
   assert.equal(page.player.isPlaying, false);
+  const pauses = () => page.fakeMedia.ops(page.player.audio).filter((op) => op === "pause").length;
+  assert.equal(pauses(), 1);
   page.hub.get(2).stop();
-  assert.equal(page.fakeMedia.ops(page.player.audio).filter((op) => op === "pause").length, 2,
-    "the stop of a channel that does not play does nothing");
+  assert.equal(pauses(), 1, "the stop of a channel that does not play does nothing");
 });
 
 test("FM media and prefetch go to the media provider with the song key", async () => {

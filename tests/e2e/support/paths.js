@@ -1,0 +1,29 @@
+"use strict";
+// Where the build puts what the end-to-end tests use. ctest passes ZR_BUILD_DIR and
+// ZR_DBUS_PEER; run by hand from the repository, the build is `build/`.
+const fs = require("node:fs");
+const path = require("node:path");
+
+const repoRoot = path.resolve(__dirname, "..", "..", "..");
+
+function buildDir() {
+  return path.resolve(process.env.ZR_BUILD_DIR || path.join(repoRoot, "build"));
+}
+
+// The program itself.
+function programPath() {
+  return path.join(buildDir(), "zentrova-radio");
+}
+
+// The stand-in servers' state folder that the demo build was configured with.
+function devRadioState() {
+  return path.join(buildDir(), "dev-radio");
+}
+
+function dbusPeerPath() {
+  const file = process.env.ZR_DBUS_PEER || path.join(buildDir(), "tests", "e2e", "support", "zr-dbus-peer");
+  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target zr-dbus-peer`);
+  return file;
+}
+
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath };

@@ -98,9 +98,22 @@ class Bus {
     return until(`the bus name ${name} to go`, async () => (await this.nameOwner(name)) === null, { timeoutMs, intervalMs: 100 });
   }
 
-  // `gdbus monitor` of one destination as a started program, to wait for signals it prints.
-  monitor(dest) {
-    return this.session.spawn("gdbus", ["monitor", "--session", "--dest", dest], { name: `gdbus monitor ${dest}` });
+  // `gdbus monitor` of one destination as a started program, to wait for the signals it
+  // prints. Resolves once the bus delivers them to it (its match rule is in place).
+  async monitor(dest, timeoutMs = 10000) {
+    const owner = dest.startsWith(":") ? dest : await this.waitForOwner(dest, timeoutMs);
+    const program = this.session.spawn("gdbus", ["monitor", "--session", "--dest", dest], { name: `gdbus monitor ${dest}` });
+    const rule = `type='signal',sender='${owner}'`;
+    await until(`gdbus monitor to subscribe to ${dest}`, async () => {
+      if (!program.running) throw program.failure("ended");
+      const [rules] = await this.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Debug.Stats", "GetAllMatchRules");
+      return Object.values(rules).some((list) => list.includes(rule));
+    }, { timeoutMs });
+    return program;
+  }
+
+  async waitForOwner(name, timeoutMs) {
+    return until(`an owner of ${name}`, () => this.nameOwner(name), { timeoutMs, intervalMs: 100 });
   }
 }
 

@@ -45,6 +45,19 @@ class Peer {
       this.calls.find((c) => c.member === member && (!iface || c.interface === iface)), { timeoutMs });
   }
 
+  // The number of calls so far, for waitForCalls.
+  mark() {
+    return this.calls.length;
+  }
+
+  // Resolves with the calls after `mark` once there are `count` of them (matching `where`).
+  async waitForCalls(count, { after = 0, where = () => true, timeoutMs = 10000 } = {}) {
+    return until(`${count} calls on ${this.busName}`, () => {
+      const calls = this.calls.slice(after).filter(where);
+      return calls.length >= count ? calls : null;
+    }, { timeoutMs });
+  }
+
   // Sends one script line and waits for the helper to take it.
   async send(line) {
     const after = this.program.mark();
@@ -105,14 +118,27 @@ async function startPeer(session, { name, objects = [], xml = [] } = {}, Kind = 
 const WATCHER = "org.kde.StatusNotifierWatcher";
 const WATCHER_PATH = "/StatusNotifierWatcher";
 
+const registration = (e) => ({ item: e.item, busName: e.bus_name, path: e.path, sender: e.sender, service: e.service });
+
 class Watcher extends Peer {
   // Items registered so far: { item, busName, path, sender, service }.
   get registrations() {
-    return this.events("registered").map((e) => ({ item: e.item, busName: e.bus_name, path: e.path, sender: e.sender, service: e.service }));
+    return this.events("registered").map(registration);
   }
 
+  // Registrations whose item is still on the bus, in the order they came.
+  get current() {
+    const items = new Map();
+    for (const e of this.events()) {
+      if (e.event === "registered") items.set(e.item, registration(e));
+      if (e.event === "unregistered") items.delete(e.item);
+    }
+    return [...items.values()];
+  }
+
+  // The first registration still current, waiting for one.
   async waitForRegistration(timeoutMs = 10000) {
-    return until("a StatusNotifierItem registration", () => this.registrations[0], { timeoutMs });
+    return until("a StatusNotifierItem registration", () => this.current[0], { timeoutMs });
   }
 
   // The watcher's RegisteredStatusNotifierItems, read over the bus.

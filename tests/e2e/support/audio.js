@@ -8,6 +8,7 @@ const { run, check, until } = require("./exec");
 const RATE = 44100;
 const CHANNELS = 2;
 const BYTES_PER_SECOND = RATE * CHANNELS * 2;
+const PAREC_ARGS = ["-d", "out.monitor", "--raw", "--format=s16le", `--rate=${RATE}`, `--channels=${CHANNELS}`];
 
 async function startPulse(session) {
   const dir = session.dirs.pulse;
@@ -22,6 +23,14 @@ async function startPulse(session) {
     return true;
   });
   await session.check("pactl", ["set-default-sink", "out"]);
+  // An idle null sink renders in blocks of two seconds, so a first stream would wait up to that
+  // long. A low-latency listener kept open, and a restart of the sink once it listens, make
+  // every recording start at once.
+  const keeper = session.spawn("parec", [...PAREC_ARGS, "--latency-msec=20"], { name: "parec (latency)", binaryStdout: true });
+  keeper.child.stdout.resume();
+  await until("the latency listener", async () => (await session.check("pactl", ["list", "short", "source-outputs"])).trim() !== "");
+  await session.check("pactl", ["suspend-sink", "out", "1"]);
+  await session.check("pactl", ["suspend-sink", "out", "0"]);
   return daemon;
 }
 
@@ -63,9 +72,7 @@ class Audio {
   // Starts recording what plays into "out"; `stop()` resolves with the WAV file. The
   // recording holds the sound from the moment the first samples arrive.
   startRecording({ file = this.newFile(), limitSeconds = Infinity } = {}) {
-    const parec = this.session.spawn("parec", [
-      "-d", "out.monitor", "--raw", "--format=s16le", `--rate=${RATE}`, `--channels=${CHANNELS}`, "--latency-msec=20",
-    ], { name: "parec", binaryStdout: true });
+    const parec = this.session.spawn("parec", [...PAREC_ARGS, "--latency-msec=20"], { name: "parec", binaryStdout: true });
     const limit = limitSeconds * BYTES_PER_SECOND;
     const parts = [];
     let bytes = 0;

@@ -13,11 +13,11 @@ const names = (session) => session.programs.map((p) => p.name);
 
 test("a full session starts its parts and stop() leaves no process and no folder", async () => {
   const session = await startSession();
-  assert.deepEqual(names(session).sort(), ["Xvfb", "dbus-daemon", "openbox", "pulseaudio"]);
+  assert.deepEqual(names(session).sort(), ["Xvfb", "dbus-daemon", "openbox", "parec (latency)", "pulseaudio"]);
   assert.match(session.env.DISPLAY, /^:\d+$/);
   assert.match(session.env.DBUS_SESSION_BUS_ADDRESS, /^unix:path=/);
   const sleeper = session.spawn("sh", ["-c", "sleep 300 & sleep 300; wait"]);
-  await until("the sleepers", () => session.leftovers().length >= 7);
+  await until("the sleepers", () => session.leftovers().length >= 8);
   const pids = session.leftovers();
   assert.ok(pids.includes(sleeper.pid) && session.pids().every((p) => pids.includes(p)));
   await session.stop();
@@ -84,7 +84,7 @@ test("a killed test process leaves nothing behind: the reaper ends its sessions"
     });
     child.on("exit", (code) => reject(new Error(`the child ended with ${code}`)));
   });
-  assert.equal(started.pids.length, 5);
+  assert.equal(started.pids.length, 6);
   assert.ok(started.pids.every(isAlive));
   child.kill("SIGKILL");
   await until("the reaper to end the session", () => started.pids.every((p) => !isAlive(p)) && !fs.existsSync(started.root), { timeoutMs: 15000 });

@@ -96,12 +96,18 @@ static GVariant *parse_value(const char *type, const char *text, GError **error)
     return value ? g_variant_ref_sink(value) : NULL;
 }
 
-// The tuple type of a method's or signal's arguments.
-static char *tuple_type(GDBusArgInfo **args) {
-    GString *type = g_string_new("(");
+// Text read as the tuple of a method's or signal's arguments.
+static GVariant *parse_tuple(GDBusArgInfo **args, const char *text, GError **error) {
+    g_autoptr(GString) type = g_string_new("(");
     for (GDBusArgInfo **arg = args; arg && *arg; ++arg) g_string_append(type, (*arg)->signature);
     g_string_append_c(type, ')');
-    return g_string_free(type, FALSE);
+    return parse_value(type->str, text, error);
+}
+
+static gboolean not_found(GError **error, const char *kind, const char *interface, const char *name,
+                          const char *path) {
+    g_set_error(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no %s %s.%s at %s", kind, interface, name, path);
+    return FALSE;
 }
 
 static void emit_properties_changed(Object *object, const char *name, GVariant *value) {
@@ -252,10 +258,7 @@ static gboolean set_property(const char *path, const char *interface, const char
                              gboolean announce, GError **error) {
     Object *object = find_object(path, interface);
     GDBusPropertyInfo *info = object ? g_dbus_interface_info_lookup_property(object->info, name) : NULL;
-    if (!info) {
-        g_set_error(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no property %s.%s at %s", interface, name, path);
-        return FALSE;
-    }
+    if (!info) return not_found(error, "property", interface, name, path);
     g_autoptr(GVariant) value = parse_value(info->signature, text, error);
     if (!value) return FALSE;
     store_property(object, name, value, announce);
@@ -266,12 +269,8 @@ static gboolean set_reply(const char *path, const char *interface, const char *m
                           GError **error) {
     Object *object = find_object(path, interface);
     GDBusMethodInfo *info = object ? g_dbus_interface_info_lookup_method(object->info, method) : NULL;
-    if (!info) {
-        g_set_error(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no method %s.%s at %s", interface, method, path);
-        return FALSE;
-    }
-    g_autofree char *type = tuple_type(info->out_args);
-    GVariant *value = parse_value(type, text, error);
+    if (!info) return not_found(error, "method", interface, method, path);
+    GVariant *value = parse_tuple(info->out_args, text, error);
     if (!value) return FALSE;
     g_hash_table_replace(object->replies, g_strdup(method), value);
     return TRUE;
@@ -281,12 +280,8 @@ static gboolean emit_signal(const char *path, const char *interface, const char 
                             GError **error) {
     Object *object = find_object(path, interface);
     GDBusSignalInfo *info = object ? g_dbus_interface_info_lookup_signal(object->info, member) : NULL;
-    if (!info) {
-        g_set_error(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no signal %s.%s at %s", interface, member, path);
-        return FALSE;
-    }
-    g_autofree char *type = tuple_type(info->args);
-    g_autoptr(GVariant) value = parse_value(type, text, error);
+    if (!info) return not_found(error, "signal", interface, member, path);
+    g_autoptr(GVariant) value = parse_tuple(info->args, text, error);
     if (!value) return FALSE;
     return g_dbus_connection_emit_signal(bus, NULL, path, interface, member, value, error);
 }

@@ -34,6 +34,23 @@ async function startWindowManager(session) {
     const { stdout } = await session.run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"]);
     return /window id/.test(stdout);
   });
+  // Openbox announces itself before its event loop runs, and a window mapped in between is
+  // left unmanaged and unmapped; it is ready once a probe window gets managed.
+  const windows = new Windows(session);
+  await until("the window manager to manage windows", async () => {
+    if (!wm.running) throw wm.failure("ended");
+    const title = `zr-wm-probe-${Date.now()}`;
+    const probe = session.spawn("xlogo", ["-geometry", "1x1+0+0", "-title", title], { name: "window manager probe", afterExit: null });
+    try {
+      return await until("the probe window", async () => {
+        const [id] = await windows.search({ name: `^${title}$` });
+        return id !== undefined && (await windows.list()).includes(id);
+      }, { timeoutMs: 2000 }).catch(() => false);
+    } finally {
+      await probe.stop();
+      await windows.settle();
+    }
+  }, { timeoutMs: 20000 });
   return wm;
 }
 
@@ -114,6 +131,17 @@ class Windows {
     };
   }
 
+  // Waits until the window manager has let go of every window that is gone. The X server gives
+  // a new client the window ids of one that just left, so a window manager still holding a gone
+  // window would take a new window for it (its old frame, size and place).
+  async settle(timeoutMs = 5000) {
+    await until("the window manager to let go of closed windows", async () => {
+      const tree = await this.tool("xwininfo", ["-root", "-tree"]);
+      const present = new Set((tree.match(/0x[0-9a-f]+/gi) || []).map((h) => Number.parseInt(h, 16)));
+      return (await this.list()).every((id) => present.has(id));
+    }, { timeoutMs, intervalMs: 20 });
+  }
+
   // Managed top-level windows, in the window manager's order.
   async list() {
     const text = await this.tool("xprop", ["-root", "_NET_CLIENT_LIST"]);
@@ -125,8 +153,10 @@ class Windows {
     return code === 0 && stdout.trim() ? Number(stdout.trim()) : null;
   }
 
-  async activate(id) {
+  // Shows (de-iconifies), raises and focuses the window, and waits until it is so.
+  async activate(id, timeoutMs = 10000) {
     await this.tool("xdotool", ["windowactivate", "--sync", String(id)]);
+    await this.waitFor(id, "active", async (info, state) => info.viewable && state.wmState === "Normal" && (await this.active()) === id, timeoutMs);
   }
 
   async move(id, x, y) {
@@ -137,8 +167,10 @@ class Windows {
     await this.tool("xdotool", ["windowsize", "--sync", String(id), String(width), String(height)]);
   }
 
-  async minimize(id) {
+  // Iconifies the window and waits until the window manager has.
+  async minimize(id, timeoutMs = 10000) {
     await this.tool("xdotool", ["windowminimize", "--sync", String(id)]);
+    await this.waitFor(id, "minimised", (info, state) => !info.viewable && state.wmState === "Iconic" && state.net.includes("_NET_WM_STATE_HIDDEN"), timeoutMs);
   }
 
   // Asks the window manager to close the window (WM_DELETE_WINDOW to the program), as a

@@ -3,6 +3,7 @@
 // measures that tests ask for.
 const fs = require("node:fs");
 const zlib = require("node:zlib");
+const { encodePng } = require("../../../tools/dev-radio/lib/pictures");
 
 class Image {
   constructor(width, height, data = Buffer.alloc(width * height * 3)) {
@@ -67,17 +68,7 @@ class Image {
   }
 
   writePng(file) {
-    const raw = Buffer.alloc((this.width * 3 + 1) * this.height);
-    for (let y = 0; y < this.height; y++) {
-      this.data.copy(raw, y * (this.width * 3 + 1) + 1, y * this.width * 3, (y + 1) * this.width * 3);
-    }
-    const header = Buffer.alloc(13);
-    header.writeUInt32BE(this.width, 0);
-    header.writeUInt32BE(this.height, 4);
-    header.set([8, 2, 0, 0, 0], 8); // 8 bits, RGB, deflate, no filter method, no interlace
-    fs.writeFileSync(file, Buffer.concat([
-      PNG_SIGNATURE, chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0)),
-    ]));
+    fs.writeFileSync(file, encodePng(this.width, this.height, this.data));
   }
 
   static readPng(file) {
@@ -137,27 +128,6 @@ function parseXwd(buffer) {
 }
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "latin1");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, crc]);
-}
 
 // 8-bit grey, grey with alpha, RGB, RGBA and palette PNGs without interlace; alpha is dropped.
 function decodePng(bytes) {

@@ -42,30 +42,6 @@ class MprisPlayer {
     return parseMetadata(await this.playerctl("metadata"));
   }
 
-  async playPause() {
-    await this.playerctl("play-pause");
-  }
-
-  async play() {
-    await this.playerctl("play");
-  }
-
-  async pause() {
-    await this.playerctl("pause");
-  }
-
-  async stop() {
-    await this.playerctl("stop");
-  }
-
-  async next() {
-    await this.playerctl("next");
-  }
-
-  async previous() {
-    await this.playerctl("previous");
-  }
-
   async waitForStatus(status, timeoutMs = 10000) {
     return until(`${this.name} to be ${status}`, async () => (await this.status()) === status, { timeoutMs, intervalMs: 100 });
   }
@@ -77,6 +53,15 @@ class MprisPlayer {
       return probe(metadata) ? metadata : null;
     }, { timeoutMs, intervalMs: 100 });
   }
+}
+
+// The media buttons: playPause(), play(), pause(), stop(), next(), previous().
+for (const [method, command] of Object.entries({
+  playPause: "play-pause", play: "play", pause: "pause", stop: "stop", next: "next", previous: "previous",
+})) {
+  MprisPlayer.prototype[method] = async function press() {
+    await this.playerctl(command);
+  };
 }
 
 // The players that playerctl sees in the session.

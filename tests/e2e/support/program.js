@@ -8,7 +8,9 @@ const TAIL_LINES = 30;
 
 class Program {
   // `binaryStdout`: stdout is left to the caller (`program.child.stdout`), not split into lines.
-  constructor(cmd, args = [], { env, cwd, name, stdin = "ignore", extraFds = 0, binaryStdout = false } = {}) {
+  // `afterExit`: awaited by waitForExit() and stop() once the program has ended.
+  constructor(cmd, args = [], { env, cwd, name, stdin = "ignore", extraFds = 0, binaryStdout = false, afterExit } = {}) {
+    this.afterExit = afterExit;
     this.name = name || cmd;
     this.command = [cmd, ...args];
     this.lines = [];
@@ -135,11 +137,18 @@ class Program {
     const deadline = new Promise((_, reject) => {
       timer = setTimeout(() => reject(this.failure(`still running after ${timeoutMs} ms`)), timeoutMs);
     });
+    let exit;
     try {
-      return await Promise.race([this.exited, deadline]);
+      exit = await Promise.race([this.exited, deadline]);
     } finally {
       clearTimeout(timer);
     }
+    await this.settled();
+    return exit;
+  }
+
+  async settled() {
+    if (this.afterExit) await this.afterExit(this);
   }
 
   // Sends a signal to the whole process group.
@@ -164,6 +173,7 @@ class Program {
     clearTimeout(timer);
     const exit = await this.exited;
     this.signal("SIGKILL");
+    await this.settled();
     return exit;
   }
 }

@@ -90,7 +90,9 @@ class Session {
   // Starts a program in the session (see Program); it is ended by stop() at the latest.
   spawn(cmd, args = [], options = {}) {
     if (this.stopped) throw new Error("the session has stopped");
-    const program = new Program(cmd, args, { cwd: this.dirs.home, ...options, env: this.envWith(options.env) });
+    // Windows of an ended program must be gone from the window manager before another starts.
+    const afterExit = () => (this.wm && this.wm.running && !this.stopped ? this.windows.settle() : undefined);
+    const program = new Program(cmd, args, { cwd: this.dirs.home, afterExit, ...options, env: this.envWith(options.env) });
     this.programs.push(program);
     return program;
   }

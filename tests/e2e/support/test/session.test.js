@@ -9,7 +9,7 @@ const { test } = require("node:test");
 const { startSession, until } = require("..");
 const { isAlive } = require("../procs");
 
-const names = (session) => session.programs.map((p) => p.name);
+const names = (session) => session.programs.filter((p) => p.running).map((p) => p.name);
 
 test("a full session starts its parts and stop() leaves no process and no folder", async () => {
   const session = await startSession();

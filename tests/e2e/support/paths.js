@@ -20,10 +20,19 @@ function devRadioState() {
   return path.join(buildDir(), "dev-radio");
 }
 
+// The application identifier the build was configured with; prefs.json lives in
+// $XDG_CONFIG_HOME/<identifier>/.
+function appIdentifier() {
+  const cache = fs.readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const m = /^ZR_APP_IDENTIFIER:STRING=(.*)$/m.exec(cache);
+  if (!m) throw new Error(`no ZR_APP_IDENTIFIER in ${buildDir()}/CMakeCache.txt`);
+  return m[1];
+}
+
 function dbusPeerPath() {
   const file = process.env.ZR_DBUS_PEER || path.join(buildDir(), "tests", "e2e", "support", "zr-dbus-peer");
   if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target zr-dbus-peer`);
   return file;
 }
 
-module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath };
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier };

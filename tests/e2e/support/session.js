@@ -8,7 +8,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawn } = require("node:child_process");
-const { run, check, sleep } = require("./exec");
+const { run, check, sleep, until } = require("./exec");
 const { Program } = require("./program");
 const { MARKER, markedProcesses, isAlive, killAll } = require("./procs");
 const { startXvfb, startWindowManager, Windows } = require("./display");
@@ -109,6 +109,33 @@ class Session {
   // Runs a command in the session and resolves with its stdout; rejects when it fails.
   check(cmd, args = [], options = {}) {
     return check(cmd, args, { cwd: this.dirs.home, ...options, env: this.envWith(options.env) });
+  }
+
+  // A file under the session's XDG_CONFIG_HOME (for the program's prefs.json and the like).
+  configPath(...parts) {
+    return path.join(this.dirs.config, ...parts);
+  }
+
+  // Writes a file under XDG_CONFIG_HOME before a program starts: objects as JSON, text as given.
+  writeConfig(relative, content) {
+    const file = this.configPath(relative);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, typeof content === "string" || Buffer.isBuffer(content) ? content : `${JSON.stringify(content, null, 2)}\n`);
+    return file;
+  }
+
+  // A JSON file under XDG_CONFIG_HOME, parsed; null while it is missing.
+  readConfig(relative) {
+    const file = this.configPath(relative);
+    return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
+  }
+
+  // Waits until the JSON file exists, parses and satisfies `probe`, and resolves with it.
+  async waitForConfig(relative, probe = () => true, timeoutMs = 10000) {
+    return until(`${relative} ${probe}`, () => {
+      const value = this.readConfig(relative);
+      return value !== null && probe(value) ? value : null;
+    }, { timeoutMs, intervalMs: 100 });
   }
 
   screenshot(file, window) {

@@ -2,6 +2,8 @@
 // The stand-in servers run inside a session: their request log reads back filtered, and the
 // control calls change what the hosts answer.
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 const { before, after, test } = require("node:test");
 const { startSession } = require("..");
 const { testState } = require("../../../../tools/dev-radio/testing");
@@ -79,8 +81,11 @@ test("a broken update can be published and read from the web host", async () => 
   assert.equal((await radio.get(`${radio.urls.web}/downloads/desktop/latest.json`)).status, 200);
 });
 
-test("stop ends the server", async () => {
-  const extra = await session.startDevRadio({ state: testState(), ports: "random" });
+test("a fresh state folder is prepared in the session, and stop ends the server", async () => {
+  const extra = await session.startDevRadio({ fresh: true, ports: "random" });
+  assert.ok(extra.state.startsWith(session.dirs.root));
+  assert.ok(fs.existsSync(path.join(extra.state, "tls", "ca.pem")));
+  assert.notDeepEqual(extra.ca, radio.ca, "its own certificate authority");
   const url = `http://127.0.0.1:${extra.ports.control}/state`;
   assert.equal((await extra.getState()).update.variant, "good");
   await extra.stop();

@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { spawn } = require("node:child_process");
 const { test } = require("node:test");
-const { startSession, until } = require("..");
+const { startSession, until, paths } = require("..");
 const { isAlive } = require("../procs");
 
 const names = (session) => session.programs.filter((p) => p.running).map((p) => p.name);
@@ -122,4 +122,18 @@ test("a program that cannot start says so", async (t) => {
   const missing = session.spawn("/nonexistent/zr-program");
   await assert.rejects(missing.waitForLine(/x/, 5000), /ENOENT/);
   assert.match((await missing.waitForExit(1000)).error, /ENOENT/);
+});
+
+test("config files: prepared before a program starts, read back after it wrote them", async (t) => {
+  const session = await startSession({ t, display: false, dbus: false, audio: false });
+  const app = paths.appIdentifier();
+  assert.match(app, /^[a-z0-9.]+$/);
+  const prepared = session.writeConfig(`${app}/prefs.json`, { volume: 0.5 });
+  assert.equal(prepared, path.join(session.env.XDG_CONFIG_HOME, app, "prefs.json"));
+  assert.equal(await session.check("sh", ["-c", `cat "$XDG_CONFIG_HOME/${app}/prefs.json"`]), '{\n  "volume": 0.5\n}\n');
+  assert.equal(session.readConfig("other/prefs.json"), null);
+  const writer = session.spawn("sh", ["-c", 'mkdir -p "$XDG_CONFIG_HOME/other"; printf \'{"a":\' > "$XDG_CONFIG_HOME/other/prefs.json"; sleep 0.3; printf \'1}\' >> "$XDG_CONFIG_HOME/other/prefs.json"']);
+  assert.deepEqual(await session.waitForConfig("other/prefs.json", (p) => p.a === 1), { a: 1 });
+  await writer.waitForExit();
+  await assert.rejects(session.waitForConfig("other/prefs.json", (p) => p.a === 2, 300), /timed out after 300 ms/);
 });

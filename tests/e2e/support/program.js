@@ -20,11 +20,8 @@ class Program {
     const stdio = [stdin, "pipe", "pipe", ...Array(extraFds).fill("pipe")];
     this.child = spawn(cmd, args, { env, cwd, stdio, detached: true });
     this.pid = this.child.pid;
-    this.spawned = new Promise((resolve, reject) => {
-      this.child.once("spawn", resolve);
-      this.child.once("error", (e) => reject(new Error(`${this.name}: ${e.message}`)));
-    });
-    this.spawned.catch(() => {});
+    // A write to a program that has ended fails in its own time, not as an uncaught error.
+    this.child.stdin?.on("error", () => {});
     if (!binaryStdout) this.capture(this.child.stdout, "stdout");
     this.capture(this.child.stderr, "stderr");
     this.exited = new Promise((resolve) => {

@@ -112,12 +112,12 @@ class Audio {
     return recording.stop();
   }
 
-  // Streams playing into the server now: [{ index, sink, client, driver, spec }].
+  // Streams playing into the server now: [{ index, sink, client, driver, format }].
   async sinkInputs() {
     const out = await this.session.check("pactl", ["list", "short", "sink-inputs"]);
     return out.split("\n").filter(Boolean).map((line) => {
-      const [index, sink, client, driver, ...spec] = line.split("\t");
-      return { index: Number(index), sink, client, driver, spec: spec.join(" ") };
+      const [index, sink, client, driver, ...format] = line.split("\t");
+      return { index: Number(index), sink, client, driver, format: format.join(" ") };
     });
   }
 

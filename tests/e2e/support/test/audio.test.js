@@ -64,7 +64,7 @@ test("the sound server lists what plays into it", async () => {
   const player = session.spawn("paplay", ["--client-name=zr-listed", tone]);
   const inputs = await session.audio.waitForPlayback();
   assert.equal(inputs.length, 1);
-  assert.match(inputs[0].spec, /s16le 2ch 44100Hz/);
+  assert.match(inputs[0].format, /s16le 2ch 44100Hz/);
   await player.stop();
   await assert.rejects(loudness(file("missing.wav")), /sox/);
 });

@@ -1,0 +1,38 @@
+"use strict";
+// Where the build puts what the end-to-end tests use. ctest passes ZR_BUILD_DIR and
+// ZR_DBUS_PEER; run by hand from the repository, the build is `build/`.
+const fs = require("node:fs");
+const path = require("node:path");
+
+const repoRoot = path.resolve(__dirname, "..", "..", "..");
+
+function buildDir() {
+  return path.resolve(process.env.ZR_BUILD_DIR || path.join(repoRoot, "build"));
+}
+
+// The program itself.
+function programPath() {
+  return path.join(buildDir(), "zentrova-radio");
+}
+
+// The stand-in servers' state folder that the demo build was configured with.
+function devRadioState() {
+  return path.join(buildDir(), "dev-radio");
+}
+
+// The application identifier the build was configured with; prefs.json lives in
+// $XDG_CONFIG_HOME/<identifier>/.
+function appIdentifier() {
+  const cache = fs.readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const m = /^ZR_APP_IDENTIFIER:STRING=(.*)$/m.exec(cache);
+  if (!m) throw new Error(`no ZR_APP_IDENTIFIER in ${buildDir()}/CMakeCache.txt`);
+  return m[1];
+}
+
+function dbusPeerPath() {
+  const file = process.env.ZR_DBUS_PEER || path.join(buildDir(), "tests", "e2e", "support", "zr-dbus-peer");
+  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target zr-dbus-peer`);
+  return file;
+}
+
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier };

@@ -22,33 +22,33 @@ void* AppHandle::require_erased(std::type_index type) const {
 }
 
 Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowConfig& config) const {
-    if (core_->find_window(config.label)) {
+    if (core_->windows().find(config.label)) {
         return make_error("a window labelled \"" + config.label + "\" already exists");
     }
     auto window = core_->backend().create_window(config);
     if (window) {
-        core_->add_window(window.value());
+        core_->windows().add(config.label, window.value());
     }
     return window;
 }
 
 std::shared_ptr<Window> AppHandle::get_window(std::string_view label) const {
-    return core_->find_window(label);
+    return core_->windows().find(label);
 }
 
 Result<std::shared_ptr<TrayIcon>> AppHandle::create_tray(TrayConfig config) const {
-    if (core_->find_tray(config.id)) {
+    if (core_->trays().find(config.id)) {
         return make_error("a tray icon with the id \"" + config.id + "\" already exists");
     }
     auto tray = core_->backend().create_tray(std::move(config));
     if (tray) {
-        core_->add_tray(tray.value());
+        core_->trays().add(tray.value()->id(), tray.value());
     }
     return tray;
 }
 
 std::shared_ptr<TrayIcon> AppHandle::tray_by_id(std::string_view id) const {
-    return core_->find_tray(id);
+    return core_->trays().find(id);
 }
 
 Status AppHandle::emit(std::string_view event, const Json& payload) const {
@@ -150,10 +150,6 @@ void AppBuilder::add_state(std::type_index type, std::shared_ptr<void> value) {
         }
     }
     parts_->app.states.emplace_back(type, std::move(value));
-}
-
-Result<App> AppBuilder::build(Context context) {
-    return build(std::move(context), make_default_backend());
 }
 
 Result<App> AppBuilder::build(Context context, std::unique_ptr<Backend> backend) {

@@ -170,37 +170,6 @@ void* AppCore::find_state(std::type_index type) {
     return found == states_.end() ? nullptr : found->second.get();
 }
 
-void AppCore::add_window(std::shared_ptr<Window> window) {
-    std::lock_guard lock(registry_mutex_);
-    windows_[window->label()] = std::move(window);
-}
-
-std::shared_ptr<Window> AppCore::find_window(std::string_view label) {
-    std::lock_guard lock(registry_mutex_);
-    auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second;
-}
-
-std::vector<std::shared_ptr<Window>> AppCore::windows() {
-    std::lock_guard lock(registry_mutex_);
-    std::vector<std::shared_ptr<Window>> all;
-    for (auto& [label, window] : windows_) {
-        all.push_back(window);
-    }
-    return all;
-}
-
-void AppCore::add_tray(std::shared_ptr<TrayIcon> tray) {
-    std::lock_guard lock(registry_mutex_);
-    trays_[tray->id()] = std::move(tray);
-}
-
-std::shared_ptr<TrayIcon> AppCore::find_tray(std::string_view id) {
-    std::lock_guard lock(registry_mutex_);
-    auto found = trays_.find(id);
-    return found == trays_.end() ? nullptr : found->second;
-}
-
 void AppCore::emit(std::string event, Json payload, std::optional<std::string> target) {
     backend_->dispatch(
         [self = shared_from_this(), event = std::move(event), payload = std::move(payload),
@@ -210,7 +179,7 @@ void AppCore::emit(std::string event, Json payload, std::optional<std::string> t
 void AppCore::deliver_event(const std::string& event, const Json& payload,
                             const std::optional<std::string>& target) {
     std::string script = event_dispatch_script(event, payload);
-    for (auto& window : windows()) {
+    for (auto& window : windows_.all()) {
         if (!target || window->label() == *target) {
             static_cast<void>(window->eval(script));
         }

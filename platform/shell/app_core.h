@@ -26,6 +26,33 @@ struct PageMessage {
     Invoke::Reply reply;
 };
 
+// Objects of one kind found by their name, from any thread.
+template <class T>
+class NamedRegistry {
+  public:
+    void add(const std::string& name, std::shared_ptr<T> object) {
+        std::lock_guard lock(mutex_);
+        objects_[name] = std::move(object);
+    }
+    std::shared_ptr<T> find(std::string_view name) {
+        std::lock_guard lock(mutex_);
+        auto found = objects_.find(name);
+        return found == objects_.end() ? nullptr : found->second;
+    }
+    std::vector<std::shared_ptr<T>> all() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<T>> list;
+        for (auto& entry : objects_) {
+            list.push_back(entry.second);
+        }
+        return list;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<T>, std::less<>> objects_;
+};
+
 struct AppParts {
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
     std::vector<std::unique_ptr<Plugin>> plugins;
@@ -64,11 +91,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
     void manage(std::type_index type, std::shared_ptr<void> value);
     void* find_state(std::type_index type);
 
-    void add_window(std::shared_ptr<Window> window);
-    std::shared_ptr<Window> find_window(std::string_view label);
-    std::vector<std::shared_ptr<Window>> windows();
-    void add_tray(std::shared_ptr<TrayIcon> tray);
-    std::shared_ptr<TrayIcon> find_tray(std::string_view id);
+    NamedRegistry<Window>& windows() { return windows_; }
+    NamedRegistry<TrayIcon>& trays() { return trays_; }
 
     // Any thread. Delivery happens on the UI thread.
     void emit(std::string event, Json payload, std::optional<std::string> target);
@@ -91,9 +115,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
     std::mutex states_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 
-    std::mutex registry_mutex_;
-    std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
-    std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> trays_;
+    NamedRegistry<Window> windows_;
+    NamedRegistry<TrayIcon> trays_;
 
     std::mutex listeners_mutex_;
     ListenerId next_listener_ = 1;

@@ -1,0 +1,28 @@
+#pragma once
+// Which commands the pages may call.
+
+#include <array>
+#include <string_view>
+
+#include "shell/permissions.h"
+
+namespace zr::config {
+
+// The program's own commands.
+inline constexpr std::array<std::string_view, 6> app_commands = {
+    "prefs_get",       "prefs_set",        "media_set_metadata",
+    "media_set_state", "open_main_window", "http_request"};
+
+// The shell commands the pages use: events only. Nothing that changes a window, ends or
+// restarts the program or drives an update.
+inline constexpr std::array<std::string_view, 4> page_shell_commands = {
+    "event:emit", "event:emit_to", "event:listen", "event:unlisten"};
+
+// The windows that get the grant.
+inline constexpr std::array<std::string_view, 2> page_windows = {"main", "mini"};
+
+// The program's commands and one grant of the event commands for "main" and "mini". The shell
+// refuses everything, the program's commands included, to a page of another origin.
+platform::shell::Permissions permissions();
+
+}  // namespace zr::config

@@ -1,0 +1,234 @@
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { IDBFactory } = require("fake-indexeddb");
+const { createPage, START_MS } = require("./harness");
+
+const MINUTE = 60 * 1000;
+const COVER = "https://127.0.0.1:8444/covers/aluko-river-by-chet-porter.jpg";
+const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
+
+const picture = (type = "image/png", bytes = PNG) =>
+  ({ status: 200, data: bytes.toString("base64"), headers: type ? { "Content-Type": type } : {} });
+
+function cachePage(options = {}) {
+  const page = createPage(options);
+  page.cache = page.window.imageCache;
+  page.blobOf = async (address) => {
+    const blob = page.objectUrls.live.get(address);
+    return blob && { type: blob.type, bytes: Buffer.from(await blob.arrayBuffer()) };
+  };
+  return page;
+}
+
+// Records of the image store, read straight from the database.
+function storedRecords(page) {
+  return new Promise((resolve, reject) => {
+    const request = page.cache.db.transaction("images").objectStore("images").getAll();
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+test("init opens the database once, creating the store", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  assert.deepEqual(page.logged("log", "[ImageCache]").filter((l) => !l.includes("Loading")),
+    ["[ImageCache] Store created", "[ImageCache] IndexedDB ready"]);
+  const db = page.cache.db;
+  assert.equal(db.name, "ZentrovaImageCache");
+  assert.equal(db.version, 1);
+  assert.equal(db.transaction("images").objectStore("images").keyPath, "url");
+  await page.cache.init();
+  assert.equal(page.cache.db, db);
+  assert.equal(page.logged("log", "[ImageCache] IndexedDB ready").length, 1);
+});
+
+test("get: empty gives null, the page's own pictures come back unchanged untouched", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  const cases = [["", null], [null, null], [undefined, null], ["assets/icon.webp", "assets/icon.webp"],
+    ["am/a1/poster.jpg", "am/a1/poster.jpg"], ["data:image/png;base64,AAAA", "data:image/png;base64,AAAA"]];
+  for (const [url, expected] of cases) assert.equal(await page.cache.get(url), expected, String(url));
+  assert.equal(page.http.requests.length + page.web.requests.length, 0);
+  assert.deepEqual(await storedRecords(page), []);
+});
+
+test("get: a picture from the bridge is stored, handed out as a blob address and kept in memory", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  page.http.on(COVER, picture("image/png"));
+  const address = await page.cache.get(COVER);
+  assert.match(address, /^blob:/);
+  assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG });
+  const [request] = page.http.requests;
+  assert.equal(request.responseType, "blob");
+  const [record] = await storedRecords(page);
+  assert.equal(record.url, COVER);
+  assert.equal(record.timestamp, START_MS);
+  assert.deepEqual(Buffer.from(await record.blob.arrayBuffer()), PNG);
+  assert.deepEqual(page.logged("log", "[ImageCache] CACHED:"), [`[ImageCache] CACHED: ${COVER.slice(0, 50)}...`]);
+  await page.tick(2 * 60 * MINUTE);
+  assert.equal(await page.cache.get(COVER), address, "from memory, however old");
+  assert.equal(page.http.requests.length, 1);
+});
+
+test("get: without a content type the picture is image/webp", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  page.http.on(COVER, picture(""));
+  assert.equal((await page.blobOf(await page.cache.get(COVER))).type, "image/webp");
+});
+
+test("get: the page's own fetch when the bridge does not deliver; the warning only for failures", async () => {
+  const cases = [
+    ["status 304", { status: 304, data: "" }, false],
+    ["status 404", { status: 404, data: "bm90IGZvdW5k" }, false],
+    ["status 200 without data", { status: 200, data: "" }, false],
+    ["bridge rejects", () => Promise.reject("offline"), true],
+    ["not Base64", { status: 200, data: "%%%", headers: { "content-type": "image/png" } }, true],
+  ];
+  for (const [name, reply, warns] of cases) {
+    const page = cachePage();
+    await page.cache.init();
+    page.http.on(COVER, reply);
+    page.web.on(COVER, { body: PNG, headers: { "Content-Type": "image/jpeg" } });
+    const address = await page.cache.get(COVER);
+    assert.deepEqual(await page.blobOf(address), { type: "image/jpeg", bytes: PNG }, name);
+    assert.equal(page.logged("warn", "[ImageCache] CapacitorHttp failed, using fetch").length, warns ? 1 : 0, name);
+    assert.equal((await storedRecords(page)).length, 1, name);
+  }
+});
+
+test("get: a picture that cannot be fetched at all gives the web address", async () => {
+  const cases = [
+    ["fetch rejects", () => {}],
+    ["fetch answers 500", (page) => page.web.on(COVER, { status: 500, body: "" })],
+  ];
+  for (const [name, setUp] of cases) {
+    const page = cachePage();
+    await page.cache.init();
+    page.http.fail(COVER);
+    setUp(page);
+    assert.equal(await page.cache.get(COVER), COVER, name);
+    const warning = page.logs.find((e) => e.args[0] === "[ImageCache] Fetch failed:");
+    assert.equal(warning.level, "warn");
+    assert.equal(warning.args[1], COVER);
+    assert.ok(warning.args[2], name);
+    assert.deepEqual(await storedRecords(page), [], name);
+  }
+});
+
+test("after a restart: 59 minutes old is a hit, 61 minutes old is fetched again and replaced", async () => {
+  const indexedDB = new IDBFactory();
+  const first = cachePage({ indexedDB });
+  await first.cache.init();
+  first.http.on(COVER, picture("image/png"));
+  await first.cache.get(COVER);
+  first.cache.db.close();
+
+  const restart = cachePage({ indexedDB, now: START_MS + 59 * MINUTE });
+  await restart.cache.init();
+  const hit = await restart.cache.get(COVER);
+  assert.deepEqual(await restart.blobOf(hit), { type: "image/png", bytes: PNG });
+  assert.equal(restart.http.requests.length, 0);
+  assert.deepEqual(restart.logged("log", "[ImageCache] HIT:"), [`[ImageCache] HIT: ${COVER.slice(0, 50)}...`]);
+
+  // a record that expires while the page runs is fetched again at its next use
+  const later = cachePage({ indexedDB, now: START_MS + 30 * MINUTE });
+  await later.cache.init();
+  await later.tick(31 * MINUTE);
+  const fresh = Buffer.from([9, 9, 9]);
+  later.http.on(COVER, picture("image/gif", fresh));
+  assert.deepEqual(await later.blobOf(await later.cache.get(COVER)), { type: "image/gif", bytes: fresh });
+  const [record] = await storedRecords(later);
+  assert.equal(record.timestamp, START_MS + 61 * MINUTE);
+  assert.deepEqual(Buffer.from(await record.blob.arrayBuffer()), fresh);
+});
+
+test("opening removes the records that have expired by then", async () => {
+  const indexedDB = new IDBFactory();
+  const first = cachePage({ indexedDB });
+  await first.cache.init();
+  first.http.on(/\/old\.jpg$/, picture());
+  await first.cache.get("https://127.0.0.1:8444/pictures/old.jpg");
+  await first.tick(30 * MINUTE);
+  first.http.on(/\/new\.jpg$/, picture());
+  await first.cache.get("https://127.0.0.1:8444/pictures/new.jpg");
+  first.cache.db.close();
+
+  const restart = cachePage({ indexedDB, now: START_MS + 61 * MINUTE });
+  await restart.cache.init();
+  await restart.settle();
+  assert.deepEqual((await storedRecords(restart)).map((r) => r.url), ["https://127.0.0.1:8444/pictures/new.jpg"]);
+  const old = "https://127.0.0.1:8444/pictures/old.jpg";
+  assert.deepEqual(restart.logged("log", "[ImageCache] Expired:"), [`[ImageCache] Expired: ${old.slice(0, 30)}...`]);
+});
+
+test("without IndexedDB the cache works in memory: one fetch per address", async () => {
+  const page = cachePage({ indexedDB: false });
+  await page.cache.init();
+  assert.equal(page.cache.db, null);
+  assert.equal(page.logged("error", "[ImageCache] Failed to open IndexedDB").length, 1);
+  page.http.on(COVER, picture());
+  const address = await page.cache.get(COVER);
+  assert.match(address, /^blob:/);
+  assert.equal(await page.cache.get(COVER), address);
+  assert.equal(page.http.requests.length, 1);
+});
+
+test("a record that cannot be stored still gives a blob address, without a line", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  page.cache.db.close();
+  page.http.on(COVER, picture());
+  assert.match(await page.cache.get(COVER), /^blob:/);
+  assert.deepEqual(page.logged("warn"), []);
+  assert.deepEqual(page.logged("error"), []);
+});
+
+test("preload looks up every address at once and resolves when all have settled", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  const gate = page.http.hold(/\/p\d\.jpg$/);
+  const urls = ["https://127.0.0.1:8444/p1.jpg", "", null, "https://127.0.0.1:8444/p2.jpg"];
+  let done = false;
+  const preload = page.cache.preload(urls).then(() => { done = true; });
+  await page.settle();
+  assert.equal(gate.count, 2, "both requests are under way together");
+  assert.equal(done, false);
+  gate.release(picture());
+  await preload;
+  assert.equal(page.cache.memoryCache.size, 2);
+});
+
+test("the memory map keeps 300 addresses and revokes dropped ones unless they are on screen", async () => {
+  const page = cachePage({ indexedDB: false });
+  await page.cache.init();
+  page.http.on(/\/pic-\d+\.jpg$/, picture());
+  const url = (i) => `https://127.0.0.1:8444/pic-${i}.jpg`;
+  const addresses = [];
+  for (let i = 0; i < 300; i += 1) addresses.push(await page.cache.get(url(i)));
+  // pic-0 is shown as a picture, pic-1 as a background; pic-2 is used again and so kept
+  const img = page.document.createElement("img");
+  img.src = addresses[0];
+  page.document.body.append(img);
+  const cover = page.document.createElement("div");
+  cover.style.backgroundImage = `url("${addresses[1]}")`;
+  page.document.body.append(cover);
+  await page.cache.get(url(2));
+
+  for (let i = 300; i < 304; i += 1) await page.cache.get(url(i));
+  assert.equal(page.cache.memoryCache.size, 300);
+  assert.deepEqual([0, 1, 3, 4].map((i) => page.cache.memoryCache.has(url(i))), [false, false, false, false]);
+  assert.ok(page.cache.memoryCache.has(url(2)));
+  assert.deepEqual([0, 1, 3, 4].map((i) => page.objectUrls.revoked.has(addresses[i])), [false, false, true, true],
+    "shown addresses stay valid");
+
+  img.remove();
+  cover.style.backgroundImage = "";
+  await page.cache.get(url(304));
+  assert.ok(page.objectUrls.revoked.has(addresses[0]), "revoked once no longer shown");
+  assert.ok(page.objectUrls.revoked.has(addresses[1]));
+  assert.equal(page.objectUrls.live.size, 300);
+});

@@ -1,0 +1,223 @@
+// Pictures from the web, kept in IndexedDB for an hour and handed out as blob addresses.
+console.log("[ImageCache] Loading...");
+
+class ImageCache {
+  constructor() {
+    this.dbName = "ZentrovaImageCache";
+    this.storeName = "images";
+    this.maxAge = 60 * 60 * 1000;
+    this.db = null;
+    this.opening = null;
+    // Web address -> blob address, least recently used first. Bounded: the page runs for days.
+    this.memoryCache = new Map();
+    this.maxMemoryEntries = 300;
+    // Blob addresses dropped from the map while still on screen; revoked once nothing shows them.
+    this.retired = new Set();
+  }
+
+  init() {
+    if (this.db) return Promise.resolve();
+    if (!this.opening) {
+      this.opening = this.open().finally(() => {
+        this.opening = null;
+      });
+    }
+    return this.opening;
+  }
+
+  open() {
+    return new Promise((resolve) => {
+      const failed = (error) => {
+        console.error("[ImageCache] Failed to open IndexedDB", error);
+        resolve();
+      };
+      let request;
+      try {
+        request = window.indexedDB.open(this.dbName, 1);
+      } catch (error) {
+        failed(error);
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        if (!db.objectStoreNames.contains(this.storeName)) {
+          db.createObjectStore(this.storeName, { keyPath: "url" });
+          console.log("[ImageCache] Store created");
+        }
+      };
+      request.onsuccess = () => {
+        this.db = request.result;
+        console.log("[ImageCache] IndexedDB ready");
+        this.cleanup();
+        resolve();
+      };
+      request.onerror = () => failed(request.error);
+    });
+  }
+
+  isExpired(record, now) {
+    return !(now - record.timestamp <= this.maxAge);
+  }
+
+  // Deletes every expired record in one walk; resolves when the walk has ended.
+  cleanup() {
+    return new Promise((resolve) => {
+      const failed = (error) => {
+        console.warn("[ImageCache] Cleanup failed", error);
+        resolve();
+      };
+      try {
+        const now = Date.now();
+        const tx = this.db.transaction(this.storeName, "readwrite");
+        const walk = tx.objectStore(this.storeName).openCursor();
+        walk.onsuccess = () => {
+          const cursor = walk.result;
+          if (!cursor) return;
+          try {
+            const record = cursor.value;
+            if (this.isExpired(record, now)) {
+              cursor.delete();
+              console.log("[ImageCache] Expired: " + String(record.url).slice(0, 30) + "...");
+            }
+            cursor.continue();
+          } catch (error) {
+            failed(error);
+          }
+        };
+        walk.onerror = () => failed(walk.error);
+        tx.oncomplete = () => resolve();
+        tx.onabort = () => resolve();
+      } catch (error) {
+        failed(error);
+      }
+    });
+  }
+
+  async get(url) {
+    if (!url) return null;
+    if (!/^https?:\/\//.test(url)) return url;
+    const known = this.memoryCache.get(url);
+    if (known) {
+      this.memoryCache.delete(url);
+      this.memoryCache.set(url, known);
+      return known;
+    }
+    try {
+      const record = await this.readRecord(url);
+      if (record && record.blob && !this.isExpired(record, Date.now())) {
+        const address = this.remember(url, record.blob);
+        console.log("[ImageCache] HIT: " + url.slice(0, 50) + "...");
+        return address;
+      }
+      const blob = await this.fetchPicture(url);
+      await this.storeRecord(url, blob);
+      const address = this.remember(url, blob);
+      console.log("[ImageCache] CACHED: " + url.slice(0, 50) + "...");
+      return address;
+    } catch (error) {
+      console.warn("[ImageCache] Fetch failed:", url, error);
+      return url;
+    }
+  }
+
+  preload(urls) {
+    const list = Array.isArray(urls) ? urls.filter(Boolean) : [];
+    return Promise.allSettled(list.map((url) => this.get(url))).then(() => undefined);
+  }
+
+  async fetchPicture(url) {
+    try {
+      const answer = await window.Capacitor.Plugins.CapacitorHttp.get({ url, responseType: "blob" });
+      if (answer && answer.status === 200 && answer.data) {
+        const type = ImageCache.header(answer.headers, "content-type") || "image/webp";
+        return ImageCache.decodeBase64(answer.data, type);
+      }
+    } catch (error) {
+      console.warn("[ImageCache] CapacitorHttp failed, using fetch");
+    }
+    const response = await window.fetch(url);
+    if (response.status < 200 || response.status > 299) throw new Error("HTTP " + response.status);
+    return response.blob();
+  }
+
+  static header(headers, name) {
+    if (!headers) return "";
+    const key = Object.keys(headers).find((candidate) => candidate.toLowerCase() === name);
+    return key ? String(headers[key]) : "";
+  }
+
+  static decodeBase64(text, type) {
+    const binary = window.atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return new Blob([bytes], { type });
+  }
+
+  readRecord(url) {
+    if (!this.db) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      try {
+        const request = this.db.transaction(this.storeName, "readonly")
+          .objectStore(this.storeName).get(url);
+        request.onsuccess = () => resolve(request.result || null);
+        request.onerror = () => resolve(null);
+      } catch (error) {
+        resolve(null);
+      }
+    });
+  }
+
+  // Resolves true once the record is stored, false when it could not be.
+  storeRecord(url, blob) {
+    if (!this.db) return Promise.resolve(false);
+    return new Promise((resolve) => {
+      try {
+        const tx = this.db.transaction(this.storeName, "readwrite");
+        tx.objectStore(this.storeName).put({ url, blob, timestamp: Date.now() });
+        tx.oncomplete = () => resolve(true);
+        tx.onerror = () => resolve(false);
+        tx.onabort = () => resolve(false);
+      } catch (error) {
+        resolve(false);
+      }
+    });
+  }
+
+  remember(url, blob) {
+    const address = URL.createObjectURL(blob);
+    const previous = this.memoryCache.get(url);
+    this.memoryCache.delete(url);
+    this.memoryCache.set(url, address);
+    if (previous) this.release(previous);
+    for (const [oldest, oldAddress] of this.memoryCache) {
+      if (this.memoryCache.size <= this.maxMemoryEntries) break;
+      this.memoryCache.delete(oldest);
+      this.release(oldAddress);
+    }
+    for (const waiting of this.retired) this.release(waiting);
+    return address;
+  }
+
+  // Revokes a blob address unless the document still shows it; then it waits in `retired`.
+  release(address) {
+    if (ImageCache.isShown(address)) {
+      this.retired.add(address);
+      return;
+    }
+    this.retired.delete(address);
+    URL.revokeObjectURL(address);
+  }
+
+  // The page shows pictures as img sources and as inline background images.
+  static isShown(address) {
+    for (const img of document.images) {
+      if (img.getAttribute("src") === address) return true;
+    }
+    for (const element of document.querySelectorAll("[style*='blob:']")) {
+      if (element.style.backgroundImage.includes(address)) return true;
+    }
+    return false;
+  }
+}
+
+window.imageCache = new ImageCache();

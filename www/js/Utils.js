@@ -1,0 +1,114 @@
+// Name and HTML text helpers, and the parsers that turn AzuraCast answers into station records.
+console.log("[Utils] Loading...");
+
+// The station name without the leading product word ("ZENTROVA 80s" -> "80s").
+function getShortName(name) {
+  if (!name) return "";
+  const text = String(name);
+  const rest = text.replace(/^ZENTROVA\s+/i, "").trim();
+  return rest === "" ? text : rest;
+}
+
+function escapeHTML(value) {
+  if (value === null || value === undefined) return "";
+  return String(value)
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;")
+    .replace(/'/g, "&#39;");
+}
+
+// Escaped name whose decade words (70s, 80s, 00s) keep a lower-case s under the labels' upper case.
+function stationNameHTML(name) {
+  return escapeHTML(name).replace(/\b(\d0)s\b/gi, '$1<span class="lc">s</span>');
+}
+
+// Stream address of a station object: listen_url, else the first mount, always over https.
+function resolveUrl(station) {
+  if (!station) return "";
+  let url = typeof station.listen_url === "string" ? station.listen_url : "";
+  if (!url && Array.isArray(station.mounts) && station.mounts.length > 0) {
+    const mount = station.mounts[0];
+    url = mount && typeof mount.url === "string" ? mount.url : "";
+  }
+  return url.replace(/^http:\/\//i, "https://");
+}
+
+// Start and end of the song on air in unix seconds. The server's start time is trusted only
+// while it stays within 30 s of the start computed on the local clock from `elapsed`.
+function songTimes(nowPlaying) {
+  if (!nowPlaying) return { playedAt: null, endsAt: null };
+  const now = Date.now() / 1000;
+  const localStart = Number.isFinite(nowPlaying.elapsed) ? now - nowPlaying.elapsed : null;
+  const served = Number(nowPlaying.played_at) || 0;
+  const trusted = served !== 0 && (localStart === null || Math.abs(served - localStart) < 30);
+  const playedAt = trusted ? served : localStart;
+  const duration = Number(nowPlaying.duration) || 0;
+  const endsAt = playedAt && duration ? playedAt + duration : null;
+  return { playedAt, endsAt };
+}
+
+function parseNowPlaying(entry) {
+  if (!entry) return { title: "Zentrova", artist: "Radio", art: null };
+  const nowPlaying = entry.now_playing || null;
+  const song = (nowPlaying && nowPlaying.song) || {};
+  const times = songTimes(nowPlaying);
+  return {
+    id: song.id || null,
+    title: song.title || "Unknown Title",
+    artist: song.artist || "Unknown Artist",
+    album: song.album || "",
+    art: song.art || null,
+    playedAt: times.playedAt,
+    endsAt: times.endsAt,
+  };
+}
+
+function parseNextPlaying(entry) {
+  const song = entry && entry.playing_next && entry.playing_next.song;
+  if (!song) return { title: "Unknown", artist: "Unknown" };
+  return {
+    id: song.id || null,
+    title: song.title || "Unknown",
+    artist: song.artist || "Unknown",
+    art: song.art || null,
+  };
+}
+
+function parseHistory(entry) {
+  if (!entry || !Array.isArray(entry.song_history)) return [];
+  return entry.song_history
+    .filter((item) => item && item.song)
+    .map((item) => ({
+      title: item.song.title,
+      artist: item.song.artist,
+      art: item.song.art,
+      played_at: item.played_at,
+    }));
+}
+
+// The four stations shown when the radio host cannot be reached at start.
+function getMockStations() {
+  const host = AZURA_CONFIG.BASE_URL.replace(/\/api\/?$/, "");
+  const demo = [
+    [2, "zentrova_radio", "ZENTROVA Radio", "/listen/zentrova_radio/zentrova.mp3",
+      "Demo Mode (Main)", "Next Song Demo"],
+    [4, "zentrova_80s", "ZENTROVA 80s", "/listen/zentrova_80s/radio.mp3",
+      "80s Hits (Demo)", "Next 80s Hit"],
+    [5, "zentrova_samtklang", "ZENTROVA Samtklang", "/listen/zentrova_samtklang/radio.mp3",
+      "Love Songs (Demo)", "Next Love Song"],
+    [6, "zentrova_moxlo", "ZENTROVA Moxlo", "/listen/zentrova_moxlo/radio.mp3",
+      "Moxlo-Modus (Demo)", "Next Moxlo Song"],
+  ];
+  return demo.map(([id, shortcode, name, path, onAir, next]) => ({
+    id,
+    name,
+    shortcode,
+    shortName: getShortName(name),
+    url: host + path,
+    nowPlaying: { title: onAir, artist: "Zentrova", art: "assets/icon.webp" },
+    nextPlaying: { title: next, artist: "Artist" },
+    history: [],
+  }));
+}

@@ -201,6 +201,15 @@ test("the program under the desktop", { timeout: 170000 }, async (t) => {
       return;
     }
 
+    await t.test("the main window has its inner size and minimum size", async () => {
+      const [id] = await waitFor("the main window", () => windowsTitled(home.env, true));
+      const info = run("xwininfo", ["-id", id], home.env).out;
+      assert.match(info, /Width: 430\n/);
+      assert.match(info, /Height: 900\n/);
+      const hints = run("xprop", ["-id", id, "WM_NORMAL_HINTS"], home.env).out;
+      assert.match(hints, /program specified minimum size: 360 by 640/);
+    });
+
     await t.test("local-origin audio and video play and keep their addresses", async () => {
       for (const [name, file] of [["audio", "tone.mp3"], ["video", "clip.mp4"]]) {
         const playing = await waitFor(`${name} playing`, () => reports.find(main, `${name}-playing`) || reports.find(main, `${name}-error`));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/assembly.h"
@@ -291,38 +294,60 @@ TEST(Permissions, PagesCannotEndRelaunchOrUpdateThroughTheBridge) {
 }
 
 TEST(Windows, MainAndMiniCarryTheirValues) {
-    shell::WindowConfig main = zr::app::main_window_config();
-    shell::WindowConfig mini = zr::app::mini_window_config();
-    EXPECT_EQ(main.label, "main");
-    EXPECT_EQ(main.page, "index.html");
-    EXPECT_EQ(main.title, "ZENTROVA Radio");
-    EXPECT_EQ(main.inner_size.width, 430);
-    EXPECT_EQ(main.inner_size.height, 900);
-    ASSERT_TRUE(main.min_inner_size);
-    EXPECT_EQ(main.min_inner_size->width, 360);
-    EXPECT_EQ(main.min_inner_size->height, 640);
-    ASSERT_TRUE(main.background);
-    EXPECT_EQ(
-        std::tie(main.background->r, main.background->g, main.background->b, main.background->a),
-        std::make_tuple(0xD4, 0x20, 0x2E, 0xFF));
-    EXPECT_FALSE(main.background_throttling);
-    EXPECT_TRUE(main.visible && main.resizable && main.decorations && main.focused);
-    EXPECT_FALSE(main.always_on_top || main.skip_taskbar);
-
-    EXPECT_EQ(mini.label, "mini");
-    EXPECT_EQ(mini.page, "mini.html");
-    EXPECT_EQ(mini.title, "ZENTROVA Radio");
-    EXPECT_EQ(mini.inner_size.width, 340);
-    EXPECT_EQ(mini.inner_size.height, 124);
-    EXPECT_FALSE(mini.min_inner_size);
-    ASSERT_TRUE(mini.background);
-    EXPECT_EQ(
-        std::tie(mini.background->r, mini.background->g, mini.background->b, mini.background->a),
-        std::make_tuple(0x1C, 0x16, 0x17, 0xFF));
-    EXPECT_FALSE(mini.visible || mini.resizable || mini.decorations || mini.focused);
-    EXPECT_TRUE(mini.always_on_top && mini.skip_taskbar && mini.accept_first_mouse);
-    EXPECT_TRUE(mini.background_throttling);
-    EXPECT_FALSE(mini.initialization_script);
+    struct Expected {
+        shell::WindowConfig config;
+        const char* label;
+        const char* page;
+        double width, height;
+        std::optional<std::pair<double, double>> min;
+        std::tuple<int, int, int, int> background;
+        // visible, resizable, decorations, focused, always on top, skip taskbar, first mouse,
+        // background throttling, initialization script
+        std::array<bool, 9> flags;
+    };
+    for (const Expected& e : std::vector<Expected>{
+             {zr::app::main_window_config(),
+              "main",
+              "index.html",
+              430,
+              900,
+              {{360, 640}},
+              {0xD4, 0x20, 0x2E, 0xFF},
+              {true, true, true, true, false, false, false, false, false}},
+             {zr::app::mini_window_config(),
+              "mini",
+              "mini.html",
+              340,
+              124,
+              std::nullopt,
+              {0x1C, 0x16, 0x17, 0xFF},
+              {false, false, false, false, true, true, true, true, false}},
+         }) {
+        const shell::WindowConfig& c = e.config;
+        EXPECT_EQ(c.label, e.label);
+        EXPECT_EQ(c.page, e.page);
+        EXPECT_EQ(c.title, "ZENTROVA Radio");
+        EXPECT_EQ(std::make_pair(c.inner_size.width, c.inner_size.height),
+                  std::make_pair(e.width, e.height));
+        ASSERT_EQ(c.min_inner_size.has_value(), e.min.has_value()) << e.label;
+        if (e.min) {
+            EXPECT_EQ(std::make_pair(c.min_inner_size->width, c.min_inner_size->height), *e.min);
+        }
+        ASSERT_TRUE(c.background) << e.label;
+        EXPECT_EQ(std::make_tuple(int{c.background->r}, int{c.background->g}, int{c.background->b},
+                                  int{c.background->a}),
+                  e.background);
+        std::array<bool, 9> flags = {c.visible,
+                                     c.resizable,
+                                     c.decorations,
+                                     c.focused,
+                                     c.always_on_top,
+                                     c.skip_taskbar,
+                                     c.accept_first_mouse,
+                                     c.background_throttling,
+                                     c.initialization_script.has_value()};
+        EXPECT_EQ(flags, e.flags) << e.label;
+    }
 }
 
 TEST(Windows, TheTitleSetterHandsTheSameBuilderBack) {

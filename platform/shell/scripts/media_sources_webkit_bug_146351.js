@@ -227,7 +227,9 @@
   Audio.prototype = NativeAudio.prototype;
   window.Audio = Audio;
 
-  // Elements written in the markup get their src attribute without a setter.
+  // Elements written in the markup get their src attribute without a setter. WebKit may have
+  // tried the original address once by then, and a reload while that attempt was pending has
+  // been seen to stall the next load; sources set from script never reach the element.
   function adopt(element) {
     if ((isMedia(element) || isSource(element)) && !conversions.has(element)) {
       const value = native.getAttribute.call(element, "src");

@@ -89,7 +89,8 @@ document.addEventListener("DOMContentLoaded", () => {
   sessionStorage.setItem("loads", String(loads));
   report("globals", { atStart: window.GLOBALS_AT_START, now: shellGlobals(), loads });
   if (loads === 1) {
-    // Every load gets the shell's scripts: reload once and look again.
+    // Every load gets the shell's scripts: reload once and look again, once the markup video's
+    // first attempt at its original address is over (see the media workaround).
     window.addEventListener("load", () => setTimeout(() => location.reload(), 200));
     return;
   }

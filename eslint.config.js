@@ -3,12 +3,13 @@
 // shell's page scripts, the page tests and the Node.js tools.
 const js = require("@eslint/js");
 const globals = require("globals");
+const inlineScript = require("./tools/lint/inline_script.js");
 
 // Globals that the page scripts define for one another, declared once here.
 const pageGlobals = Object.fromEntries(
   [
     // Config.js, Utils.js, Settings.js
-    "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "isLocal", "useMockData",
+    "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "SITE_CONFIG", "isLocal", "useMockData",
     "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
     "songTimes", "parseNextPlaying", "parseHistory", "getMockStations",
     "SETTINGS_KEYS", "Settings",
@@ -19,7 +20,7 @@ const pageGlobals = Object.fromEntries(
     "UIManager", "StatusMonitorClass", "UpdateNotice", "AppBootstrapper",
     // channels
     "Channel", "channelChanged", "RadioChannel", "FM_FREQS", "VideoStage", "VideoChannel",
-    "AM_CLIPS", "AM_BASE", "AM_EPISODES", "amBandChannels", "ChannelHub",
+    "AM_CLIPS", "AM_BASE", "AM_ARTIST", "AM_EPISODES", "amBandChannels", "ChannelHub",
     // app.js
     "APP_VERSION", "startApp", "updateUI", "updateFooterState", "onTune", "togglePlay",
     "bindUIEvents", "playJingle", "renderBandInfo", "sanitizeInfoHTML", "renderHistoryList",
@@ -49,6 +50,8 @@ module.exports = [
     },
     rules: scriptRules,
   },
+  // Inline scripts of pages are linted as www/<page>.html/<n>.js with the page rules above.
+  { files: ["www/**/*.html"], processor: inlineScript },
   {
     files: ["tools/**/*.js", "tests/**/*.js", "bench/**/*.js", "eslint.config.js"],
     languageOptions: { sourceType: "commonjs", ecmaVersion: 2022, globals: { ...globals.node } },

@@ -30,8 +30,11 @@ function(zr_native_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
   zr_warnings(${name})
+  # Lists inside PROPERTIES would split into property names, so escape their separators.
+  string(REPLACE ";" "\\;" labels "native;${ARG_LABELS}")
+  string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "native;${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
     DISCOVERY_TIMEOUT 30)
 endfunction()
 
@@ -64,6 +67,25 @@ function(zr_embed_file target)
   configure_file("${cpp}.in" "${cpp}" COPYONLY)
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${ARG_FILE}")
   target_sources(${target} PRIVATE "${asm}" "${cpp}")
+endfunction()
+
+# zr_embed_optional_file(target NAME symbol FILE path)
+# As zr_embed_file, but `zr::embedded::<symbol>()` answers an empty view when FILE is empty or
+# names no file; a FILE that appears later is noticed by the next build.
+function(zr_embed_optional_file target)
+  cmake_parse_arguments(ARG "" "NAME;FILE" "" ${ARGN})
+  set(found "")
+  if(ARG_FILE)
+    file(GLOB found CONFIGURE_DEPENDS "${ARG_FILE}")
+  endif()
+  if(found)
+    zr_embed_file(${target} NAME ${ARG_NAME} FILE "${found}")
+  else()
+    set(cpp "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.cpp")
+    file(CONFIGURE OUTPUT "${cpp}" CONTENT
+      "#include <string_view>\nnamespace zr::embedded {\nstd::string_view ${ARG_NAME}() { return {}; }\n}\n")
+    target_sources(${target} PRIVATE "${cpp}")
+  endif()
 endfunction()
 
 # Adds every listed subdirectory that has a CMakeLists.txt of its own.

@@ -3,6 +3,7 @@
 // what plays goes out as metadata and playback state.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,12 +31,22 @@ struct Event {
 };
 using EventHandler = std::function<void(const Event& event)>;
 
+// How the controls present the player to the desktop.
+struct Options {
+    std::string player_name = "zentrova";  // the bus name is org.mpris.MediaPlayer2.<player_name>
+    std::string identity;                  // the name shown for the player
+    std::string desktop_entry;             // the desktop file's name without ".desktop"
+};
+
 class MediaControls {
   public:
     virtual ~MediaControls() = default;
     MediaControls(const MediaControls&) = delete;
     MediaControls& operator=(const MediaControls&) = delete;
 
+    // Enables the controls and their buttons and hands every button and position request to
+    // handler, possibly on another thread. Once only.
+    shell::Status attach(EventHandler handler) { return attach_impl(std::move(handler)); }
     // Fields left absent keep what the controls showed before.
     shell::Status set_metadata(const Metadata& metadata) { return set_metadata_impl(metadata); }
     shell::Status set_playback(Playback playback) { return set_playback_impl(playback); }
@@ -44,6 +55,13 @@ class MediaControls {
     MediaControls() = default;
     virtual shell::Status set_metadata_impl(const Metadata& metadata) = 0;
     virtual shell::Status set_playback_impl(Playback playback) = 0;
+    // Not pure, so that controls written before attach existed still build.
+    virtual shell::Status attach_impl(EventHandler) {
+        return shell::make_error("these media controls take no event handler");
+    }
 };
+
+// The platform's controls: MPRIS 2 on the session bus.
+shell::Result<std::unique_ptr<MediaControls>> create_media_controls(const Options& options);
 
 }  // namespace platform::media_controls

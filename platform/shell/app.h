@@ -92,7 +92,8 @@ class AppHandle {
 // Answers true when the handler took the invoke (it may have moved it elsewhere); false lets
 // the shell reject it as an unknown command.
 using CommandHandler = std::function<bool(AppHandle& app, Invoke& invoke)>;
-using WindowEventListener = std::function<void(Window& window, const WindowEvent& event)>;
+using WindowEventListener =
+    std::function<void(AppHandle& app, Window& window, const WindowEvent& event)>;
 using SetupHook = std::function<Status(AppHandle& app)>;
 using SecondInstanceCallback =
     std::function<void(AppHandle& app, std::vector<std::string> args, std::string working_folder)>;

@@ -96,7 +96,7 @@ void AppCore::notify_run_event(RunEvent event) {
 
 void AppCore::handle_page_message(PageMessage message) {
     Invoke invoke(message.command, std::move(message.args), message.window_label,
-                  std::move(message.reply));
+                  std::move(message.reply), std::move(message.args_text));
     if (message.key != invoke_key_) {
         invoke.reject("the invoke key of this page is not valid");
         return;
@@ -145,8 +145,9 @@ void AppCore::run_shell_command(Invoke& invoke) {
 }
 
 void AppCore::deliver_window_event(Window& window, const WindowEvent& event) {
+    AppHandle app = handle();
     for (auto& listener : parts_.window_listeners) {
-        listener(window, event);
+        listener(app, window, event);
     }
 }
 

@@ -24,6 +24,7 @@ struct PageMessage {
     std::string command;
     Json args;
     Invoke::Reply reply;
+    std::string args_text;  // the arguments as sent, before parsing
 };
 
 // Objects of one kind found by their name, from any thread.

@@ -2,11 +2,23 @@
 
 namespace platform::shell {
 
-Invoke::Invoke(std::string command, Json args, std::string window_label, Reply reply)
+namespace {
+
+// Invalid UTF-8 in a text (a server's error message, say) becomes U+FFFD instead of failing.
+template <class J>
+std::string json_text(const J& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Invoke::Invoke(std::string command, Json args, std::string window_label, Reply reply,
+               std::string args_text)
     : command_(std::move(command)),
       args_(std::move(args)),
       window_label_(std::move(window_label)),
-      reply_(std::move(reply)) {}
+      reply_(std::move(reply)),
+      args_text_(std::move(args_text)) {}
 
 Invoke::~Invoke() {
     if (reply_) {
@@ -16,13 +28,19 @@ Invoke::~Invoke() {
 
 void Invoke::resolve(const Json& value) {
     if (auto reply = std::exchange(reply_, nullptr)) {
-        reply(true, value);
+        reply(true, json_text(value));
+    }
+}
+
+void Invoke::resolve_ordered(const nlohmann::ordered_json& value) {
+    if (auto reply = std::exchange(reply_, nullptr)) {
+        reply(true, json_text(value));
     }
 }
 
 void Invoke::reject(std::string_view error_text) {
     if (auto reply = std::exchange(reply_, nullptr)) {
-        reply(false, Json(std::string(error_text)));
+        reply(false, json_text(Json(std::string(error_text))));
     }
 }
 

@@ -12,10 +12,14 @@ namespace platform::shell {
 
 class Invoke {
   public:
-    // Delivers the answer to the page; may be called on any thread (the backend marshals it).
-    using Reply = std::function<void(bool ok, const Json& value_or_error_text)>;
+    // Delivers the answer to the page as JSON text: the result, or the rejection text as a
+    // JSON string. May be called on any thread (the backend marshals it).
+    using Reply = std::function<void(bool ok, const std::string& json_text)>;
 
-    Invoke(std::string command, Json args, std::string window_label, Reply reply);
+    // args_text is the arguments as the page sent them, for readers that must see what a
+    // parsed object has merged (a repeated key).
+    Invoke(std::string command, Json args, std::string window_label, Reply reply,
+           std::string args_text = {});
     Invoke(Invoke&&) noexcept = default;
     Invoke& operator=(Invoke&&) noexcept = default;
     Invoke(const Invoke&) = delete;
@@ -24,10 +28,13 @@ class Invoke {
 
     const std::string& command() const { return command_; }
     const Json& args() const { return args_; }
+    const std::string& args_text() const { return args_text_; }
     const std::string& window_label() const { return window_label_; }
     bool settled() const { return !reply_; }
 
     void resolve(const Json& value);
+    // A record whose members keep the order they were added in.
+    void resolve_ordered(const nlohmann::ordered_json& value);
     void reject(std::string_view error_text);
 
   private:
@@ -35,6 +42,7 @@ class Invoke {
     Json args_;
     std::string window_label_;
     Reply reply_;
+    std::string args_text_;
 };
 
 // The shell's wording of an argument error: names the argument and the command and carries the

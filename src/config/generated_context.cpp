@@ -1,19 +1,23 @@
 #include "config/generated_context.h"
 
+#include <stdexcept>
+
 #include "assets/serve.h"
 #include "config/build_settings.h"
 #include "config/permissions.h"
 #include "config/pinned_certificate.h"
 #include "config/settings.h"
 #include "config/window_icon.h"
+#include "update/semver.h"
 
 namespace zr::config {
 namespace {
 
-// TODO(merge): parse `version` with the semantic-version parser of update/semver.h and throw
-// std::runtime_error naming it when it is not valid. This is the only call site.
 void require_semantic_version(std::string_view version) {
-    static_cast<void>(version);
+    if (!update::Semver::parse(version)) {
+        throw std::runtime_error("the application version " + std::string(version) +
+                                 " is not a semantic version");
+    }
 }
 
 }  // namespace

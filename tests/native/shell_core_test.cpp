@@ -148,9 +148,9 @@ TEST(Invoke, AnInvokeDroppedUnansweredRejectsItself) {
     bool ok = true;
     shell::Json answer;
     {
-        shell::Invoke invoke("slow", {}, "main", [&](bool settled_ok, const shell::Json& value) {
+        shell::Invoke invoke("slow", {}, "main", [&](bool settled_ok, const std::string& value) {
             ok = settled_ok;
-            answer = value;
+            answer = shell::Json::parse(value);
         });
     }
     EXPECT_FALSE(ok);

@@ -61,31 +61,35 @@ TEST(Navigation, WebAddressesGoToTheBrowserAndTheRestIsDropped) {
 }
 
 TEST(InvokeMessages, WellFormedMessagesAreDecoded) {
-    gtk::DecodedMessage message =
-        gtk::decode_message(R"({"key":"k","cmd":"prefs_get","args":{"key":"zr_eq"}})");
+    gtk::DecodedMessage message = gtk::decode_message(
+        R"({"key":"k","cmd":"prefs_get","args":"{\"key\":\"zr_eq\",\"key\":\"zr_liked\"}"})");
     EXPECT_TRUE(message.error.empty());
     EXPECT_EQ(message.key, "k");
     EXPECT_EQ(message.command, "prefs_get");
-    EXPECT_EQ(message.args, (Json{{"key", "zr_eq"}}));
-    EXPECT_EQ(gtk::decode_message(R"({"key":"k","cmd":"c"})").args, Json::object());
+    // The text as sent, a repeated member included, beside what the parser made of it.
+    EXPECT_EQ(message.args_text, R"({"key":"zr_eq","key":"zr_liked"})");
+    EXPECT_TRUE(message.args.is_object());
+    gtk::DecodedMessage bare = gtk::decode_message(R"({"key":"k","cmd":"c"})");
+    EXPECT_EQ(bare.args, Json::object());
+    EXPECT_EQ(bare.args_text, "{}");
 }
 
 TEST(InvokeMessages, MalformedMessagesAreRefused) {
-    for (const char* text : {"", "null", "[]", "{", R"({"cmd":"c"})", R"({"key":"k"})",
-                             R"({"key":1,"cmd":"c"})", R"({"key":"k","cmd":[]})", "\xff\xfe"}) {
+    for (const char* text :
+         {"", "null", "[]", "{", R"({"cmd":"c"})", R"({"key":"k"})", R"({"key":1,"cmd":"c"})",
+          R"({"key":"k","cmd":[]})", R"({"key":"k","cmd":"c","args":"{"})",
+          R"({"key":"k","cmd":"c","args":{"a":1}})", "\xff\xfe"}) {
         EXPECT_EQ(gtk::decode_message(text).error, "the invoke message is malformed") << text;
     }
 }
 
-TEST(InvokeMessages, RepliesCarryTheValueOrThePlainErrorText) {
-    EXPECT_EQ(Json::parse(gtk::encode_reply(true, Json{{"a", 1}})),
-              (Json{{"ok", true}, {"value", {{"a", 1}}}}));
-    EXPECT_EQ(Json::parse(gtk::encode_reply(true, nullptr)),
+TEST(InvokeMessages, RepliesCarryTheAnswerTextAsItIs) {
+    // Members keep their order: the answer's text goes in unchanged.
+    EXPECT_EQ(gtk::encode_reply(true, R"({"z":1,"a":2})"), R"({"ok":true,"value":{"z":1,"a":2}})");
+    EXPECT_EQ(Json::parse(gtk::encode_reply(true, "null")),
               (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(Json::parse(gtk::encode_reply(false, "command x not found")),
+    EXPECT_EQ(Json::parse(gtk::encode_reply(false, R"("command x not found")")),
               (Json{{"ok", false}, {"error", "command x not found"}}));
-    // Invalid UTF-8 from a native answer must not throw.
-    EXPECT_NO_THROW(gtk::encode_reply(true, std::string("\xff", 1)));
 }
 
 TEST(PageScripts, TheKeyGoesIntoTheBridgeAndTheOrderIsFixed) {

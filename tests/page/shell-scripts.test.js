@@ -26,6 +26,7 @@ function bridgePage(answer) {
       zentrovaShell: {
         postMessage(text) {
           const message = JSON.parse(text);
+          message.args = JSON.parse(message.args);
           sent.push(message);
           return Promise.resolve(JSON.stringify(answer(message)));
         },

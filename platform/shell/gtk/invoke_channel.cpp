@@ -43,8 +43,8 @@ std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCValue* va
 }
 
 Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending) {
-    return [pending = std::move(pending)](bool ok, const Json& value) {
-        ui_dispatch([pending, text = encode_reply(ok, value)] { pending->settle(text); });
+    return [pending = std::move(pending)](bool ok, const std::string& json_text) {
+        ui_dispatch([pending, text = encode_reply(ok, json_text)] { pending->settle(text); });
     };
 }
 
@@ -56,9 +56,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-std::string encode_reply(bool ok, const Json& value_or_error_text) {
-    Json reply = {{"ok", ok}, {ok ? "value" : "error", value_or_error_text}};
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string encode_reply(bool ok, const std::string& json_text) {
+    // The answer is JSON text already; put in as it is, it keeps its members' order.
+    return std::string(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + json_text + "}";
 }
 
 DecodedMessage decode_message(std::string_view text) {
@@ -69,9 +69,24 @@ DecodedMessage decode_message(std::string_view text) {
         decoded.error = "the invoke message is malformed";
         return decoded;
     }
+    // The arguments come as the JSON text the page made of them.
+    std::string args_text = "{}";
+    if (message.contains("args")) {
+        if (!message["args"].is_string()) {
+            decoded.error = "the invoke message is malformed";
+            return decoded;
+        }
+        args_text = message["args"].get<std::string>();
+    }
+    Json args = Json::parse(args_text, nullptr, false);
+    if (args.is_discarded()) {
+        decoded.error = "the invoke message is malformed";
+        return decoded;
+    }
     decoded.key = message["key"].get<std::string>();
     decoded.command = message["cmd"].get<std::string>();
-    decoded.args = message.value("args", Json::object());
+    decoded.args = std::move(args);
+    decoded.args_text = std::move(args_text);
     return decoded;
 }
 
@@ -103,13 +118,14 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         message.error = "the invoke message is malformed";
     }
     if (!message.error.empty()) {
-        pending->settle(encode_reply(false, message.error));
+        pending->settle(encode_reply(false, Json(message.error).dump()));
         return;
     }
     const char* address = webkit_web_view_get_uri(view_);
-    core_.handle_page_message(PageMessage{
-        window_label_, address != nullptr && is_local_origin(address), std::move(message.key),
-        std::move(message.command), std::move(message.args), reply_to(std::move(pending))});
+    core_.handle_page_message(
+        PageMessage{window_label_, address != nullptr && is_local_origin(address),
+                    std::move(message.key), std::move(message.command), std::move(message.args),
+                    reply_to(std::move(pending)), std::move(message.args_text)});
 }
 
 }  // namespace platform::shell::gtk

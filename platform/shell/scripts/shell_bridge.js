@@ -21,7 +21,8 @@
   function invoke(cmd, args) {
     let message;
     try {
-      message = JSON.stringify({ key: INVOKE_KEY, cmd: String(cmd), args: args === undefined ? {} : args });
+      const argsText = JSON.stringify(args === undefined ? {} : args);
+      message = JSON.stringify({ key: INVOKE_KEY, cmd: String(cmd), args: argsText === undefined ? "null" : argsText });
     } catch (error) {
       return Promise.reject(errorText(error));
     }

@@ -105,12 +105,13 @@ Status TestTray::set_tooltip_impl(std::optional<std::string> text) {
     return {};
 }
 
-void InvokeOutcome::settle(bool ok, const Json& value) {
+void InvokeOutcome::settle(bool ok, const std::string& json_text) {
     {
         std::lock_guard lock(mutex_);
         settled_ = true;
         ok_ = ok;
-        value_ = value;
+        value_ = Json::parse(json_text);
+        text_ = json_text;
     }
     done_.notify_all();
 }
@@ -118,6 +119,12 @@ void InvokeOutcome::settle(bool ok, const Json& value) {
 void InvokeOutcome::wait() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return settled_; });
+}
+
+std::string InvokeOutcome::text() {
+    wait();
+    std::lock_guard lock(mutex_);
+    return text_;
 }
 
 bool InvokeOutcome::settled() {
@@ -212,13 +219,35 @@ void TestBackend::release_facilities() {
     log.emplace_back("release");
 }
 
+namespace {
+
+Invoke::Reply settle_into(const std::shared_ptr<InvokeOutcome>& outcome) {
+    return [outcome](bool ok, const std::string& text) { outcome->settle(ok, text); };
+}
+
+}  // namespace
+
 std::shared_ptr<InvokeOutcome> TestBackend::invoke(const std::string& label,
                                                    const std::string& command, Json args,
                                                    bool local_origin) {
+    return invoke_with(
+        PageMessage{label, local_origin, core_->invoke_key(), command, std::move(args), {}, {}});
+}
+
+std::shared_ptr<InvokeOutcome> TestBackend::invoke_text(const std::string& label,
+                                                        const std::string& command,
+                                                        const std::string& args_text) {
+    return invoke_with(PageMessage{
+        label, true, core_->invoke_key(), command, Json::parse(args_text), {}, args_text});
+}
+
+std::shared_ptr<InvokeOutcome> TestBackend::invoke_with(PageMessage message) {
     auto outcome = std::make_shared<InvokeOutcome>();
-    core_->handle_page_message(
-        PageMessage{label, local_origin, core_->invoke_key(), command, std::move(args),
-                    [outcome](bool ok, const Json& value) { outcome->settle(ok, value); }});
+    message.reply = settle_into(outcome);
+    if (message.args_text.empty()) {
+        message.args_text = message.args.dump();
+    }
+    core_->handle_page_message(std::move(message));
     run_pending();
     return outcome;
 }
@@ -226,12 +255,7 @@ std::shared_ptr<InvokeOutcome> TestBackend::invoke(const std::string& label,
 std::shared_ptr<InvokeOutcome> TestBackend::invoke_with_key(const std::string& label,
                                                             const std::string& command, Json args,
                                                             const std::string& key) {
-    auto outcome = std::make_shared<InvokeOutcome>();
-    core_->handle_page_message(
-        PageMessage{label, true, key, command, std::move(args),
-                    [outcome](bool ok, const Json& value) { outcome->settle(ok, value); }});
-    run_pending();
-    return outcome;
+    return invoke_with(PageMessage{label, true, key, command, std::move(args), {}, {}});
 }
 
 bool TestBackend::window_event(const std::string& label, WindowEventKind kind, PhysicalSize size) {

@@ -69,12 +69,13 @@ class TestTray final : public TrayIcon {
 // The outcome of one invoke as the page would see it.
 class InvokeOutcome {
   public:
-    void settle(bool ok, const Json& value);
+    void settle(bool ok, const std::string& json_text);
     // Waits for the answer (http_request and other tasks answer from a worker thread).
     void wait();
     bool settled();
     bool ok();
-    Json value();  // the result, or the rejection text as a JSON string
+    Json value();        // the result, or the rejection text as a JSON string
+    std::string text();  // the answer as the page receives it
 
   private:
     std::mutex mutex_;
@@ -82,6 +83,7 @@ class InvokeOutcome {
     bool settled_ = false;
     bool ok_ = false;
     Json value_;
+    std::string text_;
 };
 
 class TestBackend final : public Backend {
@@ -112,6 +114,9 @@ class TestBackend final : public Backend {
     void run_pending();
     std::shared_ptr<InvokeOutcome> invoke(const std::string& label, const std::string& command,
                                           Json args, bool local_origin = true);
+    // The arguments as raw JSON text, as a page sends them (repeated keys and all).
+    std::shared_ptr<InvokeOutcome> invoke_text(const std::string& label, const std::string& command,
+                                               const std::string& args_text);
     std::shared_ptr<InvokeOutcome> invoke_with_key(const std::string& label,
                                                    const std::string& command, Json args,
                                                    const std::string& key);
@@ -126,6 +131,8 @@ class TestBackend final : public Backend {
     AppCore& core() { return *core_; }
 
   private:
+    std::shared_ptr<InvokeOutcome> invoke_with(PageMessage message);
+
     AppCore* core_ = nullptr;
     std::mutex queue_mutex_;
     std::deque<std::function<void()>> queue_;

@@ -1,0 +1,37 @@
+#pragma once
+// The session bus and well-known names on it.
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "gdbus/ptr.h"
+#include "shell/result.h"
+
+namespace platform::gdbus {
+
+// The process's shared session-bus connection.
+shell::Result<ObjectPtr<GDBusConnection>> session_bus();
+
+// A well-known name owned by this process until the value is destroyed. Owning is synchronous,
+// so a caller learns at once whether the name was free.
+class BusName {
+  public:
+    static shell::Result<BusName> own(GDBusConnection* connection, std::string name);
+
+    BusName(BusName&& other) noexcept = default;
+    BusName& operator=(BusName&&) = delete;  // would drop the old name without releasing it
+    BusName(const BusName&) = delete;
+    BusName& operator=(const BusName&) = delete;
+    ~BusName();
+
+    const std::string& name() const { return name_; }
+
+  private:
+    BusName(ObjectPtr<GDBusConnection> connection, std::string name);
+
+    ObjectPtr<GDBusConnection> connection_;
+    std::string name_;
+};
+
+}  // namespace platform::gdbus

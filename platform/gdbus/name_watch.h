@@ -1,0 +1,29 @@
+#pragma once
+// Follows a name on the bus: a callback each time it gets an owner, until the value is destroyed.
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+namespace platform::gdbus {
+
+class NameWatch {
+  public:
+    using Appeared = std::function<void(const std::string& owner)>;
+
+    // Calls appeared on the current main context when name has an owner now or later.
+    NameWatch(GDBusConnection* connection, const std::string& name, Appeared appeared);
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+    ~NameWatch();
+
+  private:
+    static void on_appeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
+                            gpointer user_data) noexcept;
+
+    Appeared appeared_;
+    guint id_ = 0;
+};
+
+}  // namespace platform::gdbus

@@ -1,0 +1,68 @@
+#pragma once
+// The tray icon as a StatusNotifierItem on the session bus, with its menu exported through
+// libdbusmenu-glib. The host's left click (Activate) reaches the icon-event handler as a left
+// release at the click point; the host shows the menu on the right button itself.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gdbus/bus.h"
+#include "gdbus/exported_object.h"
+#include "gdbus/name_watch.h"
+#include "shell/app.h"
+#include "shell/gtk/sni_menu.h"
+#include "shell/tray.h"
+
+namespace platform::shell::gtk {
+
+inline constexpr const char* sni_interface = "org.kde.StatusNotifierItem";
+inline constexpr const char* sni_object_path = "/StatusNotifierItem";
+inline constexpr const char* sni_menu_path = "/MenuBar";
+inline constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
+
+// Builds the icon on the session bus; registered with every StatusNotifierWatcher that appears.
+Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app);
+
+class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
+  public:
+    SniTray(TrayConfig config, AppHandle app, std::vector<std::uint8_t> argb);
+    SniTray(const SniTray&) = delete;
+    SniTray& operator=(const SniTray&) = delete;
+    ~SniTray() override;
+
+    // Exports menu and item, owns the item's unique name, then follows the watcher.
+    Status start(GDBusConnection* connection);
+    const std::string& bus_name() const { return bus_name_; }
+
+  protected:
+    Status set_tooltip_impl(std::optional<std::string> text) override;
+    AppHandle& app_impl() override { return app_; }
+
+  private:
+    void on_method_call(std::string_view interface, std::string_view method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation) override;
+    GVariant* on_get_property(std::string_view interface, std::string_view property,
+                              GError** error) override;
+    void click(TrayIconEvent::Button button, GVariant* parameters);
+    void register_with_watcher(const std::string& watcher) const;
+    GVariant* tooltip_variant();
+
+    TrayConfig config_;
+    AppHandle app_;
+    std::string title_;
+    std::string bus_name_;
+    std::vector<std::uint8_t> argb_;
+    std::mutex tooltip_mutex_;
+    std::optional<std::string> tooltip_;
+
+    // Torn down in reverse: the watch first, the menu last.
+    std::unique_ptr<SniMenu> menu_;
+    std::unique_ptr<gdbus::ExportedObject> object_;
+    std::optional<gdbus::BusName> name_;
+    std::unique_ptr<gdbus::NameWatch> watch_;
+};
+
+}  // namespace platform::shell::gtk

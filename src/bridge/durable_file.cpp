@@ -1,0 +1,77 @@
+#include "bridge/durable_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace zr::bridge {
+namespace {
+
+namespace shell = platform::shell;
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now, so that a failing close is seen.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_;
+};
+
+shell::Error system_error() {
+    return shell::make_error(std::system_category().message(errno));
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+shell::Status write_file_synced(const std::filesystem::path& path, std::string_view text) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
+        return system_error();
+    }
+    if (!write_all(file.get(), text) || ::fsync(file.get()) != 0 || file.close() != 0) {
+        return system_error();
+    }
+    return {};
+}
+
+shell::Status rename_synced(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return system_error();
+    }
+    std::filesystem::path folder = to.parent_path();
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        static_cast<void>(::fsync(dir.get()));
+    }
+    return {};
+}
+
+}  // namespace zr::bridge

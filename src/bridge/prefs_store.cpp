@@ -1,0 +1,108 @@
+#include "bridge/prefs_store.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "bridge/durable_file.h"
+#include "shell/json.h"
+
+namespace zr::bridge {
+namespace {
+
+using platform::shell::Json;
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// A JSON string as the file writes it; never throws, even on text that is not UTF-8.
+std::string json_string(const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+PrefsMap parse_prefs(std::string_view text) {
+    if (text.starts_with(byte_order_mark)) {
+        return {};
+    }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (!parsed.is_object()) {
+        return {};
+    }
+    PrefsMap values;
+    for (auto& [key, value] : parsed.items()) {
+        if (!value.is_string()) {
+            return {};
+        }
+        values.emplace(key, value.get<std::string>());
+    }
+    return values;
+}
+
+std::string serialise_prefs(const PrefsMap& values) {
+    if (values.empty()) {
+        return "{}";
+    }
+    std::string text = "{";
+    const char* separator = "\n";
+    for (const auto& [key, value] : values) {
+        text += separator;
+        text += "  " + json_string(key) + ": " + json_string(value);
+        separator = ",\n";
+    }
+    text += "\n}";
+    return text;
+}
+
+Prefs::Prefs(std::filesystem::path path, PrefsMap values)
+    : path_(std::move(path)), values_(std::move(values)) {}
+
+std::optional<std::string> Prefs::get(const std::string& key) {
+    return values_.with_lock([&](const PrefsMap& values) -> std::optional<std::string> {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    });
+}
+
+shell::Status Prefs::set(const std::string& key, const std::string& value) {
+    return values_.with_lock([&](PrefsMap& values) -> shell::Status {
+        values.insert_or_assign(key, value);
+        std::filesystem::path tmp = path_;
+        tmp.replace_extension("tmp");
+        if (auto written = write_file_synced(tmp, serialise_prefs(values)); !written) {
+            return written;
+        }
+        return rename_synced(tmp, path_);
+    });
+}
+
+shell::Result<PrefsFile> open_prefs_file(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return shell::make_error("cannot create the preferences folder " + folder.string() + ": " +
+                                 error.message());
+    }
+    PrefsFile file{folder / "prefs.json", {}};
+    if (auto text = read_file(file.path)) {
+        file.values = parse_prefs(*text);
+    }
+    return file;
+}
+
+}  // namespace zr::bridge

@@ -1,0 +1,52 @@
+#pragma once
+// The preferences store: a map of texts kept in memory and mirrored to prefs.json, which is
+// replaced whole through prefs.tmp on every change.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "shell/guarded.h"
+#include "shell/result.h"
+
+namespace zr::bridge {
+
+namespace shell = platform::shell;
+
+using PrefsMap = std::unordered_map<std::string, std::string>;
+
+// The text of prefs.json as a map; anything but a UTF-8 JSON object of strings (a byte-order
+// mark included) gives an empty map. A repeated key keeps its last value.
+PrefsMap parse_prefs(std::string_view text);
+
+// The written form: "{}" when empty, else one "  key: value" entry a line.
+std::string serialise_prefs(const PrefsMap& values);
+
+class Prefs {
+  public:
+    Prefs(std::filesystem::path path, PrefsMap values);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    std::optional<std::string> get(const std::string& key);
+    // Keeps the value in memory and rewrites the file; the error is the system's description
+    // of a failed write or rename.
+    shell::Status set(const std::string& key, const std::string& value);
+
+  private:
+    std::filesystem::path path_;
+    shell::Guarded<PrefsMap> values_;
+};
+
+struct PrefsFile {
+    std::filesystem::path path;
+    PrefsMap values;
+};
+
+// Creates `folder` with its parents and reads folder/prefs.json. Fails only when the folder
+// cannot be created; an unreadable or malformed file gives an empty map.
+shell::Result<PrefsFile> open_prefs_file(const std::filesystem::path& folder);
+
+}  // namespace zr::bridge

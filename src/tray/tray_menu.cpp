@@ -1,0 +1,27 @@
+#include "tray/tray_menu.h"
+
+#include "tray/media_action.h"
+#include "tray/windows.h"
+
+namespace zr::tray {
+
+platform::shell::Menu build_tray_menu() {
+    platform::shell::Menu menu;
+    menu.items = {
+        {"toggle", "Play / Pause"}, {"next", "Nächster Sender"}, {"previous", "Vorheriger Sender"},
+        {"", "", true, true},       {"open", "Fenster öffnen"},  {"quit", "ZENTROVA Radio beenden"},
+    };
+    return menu;
+}
+
+void handle_tray_menu_event(platform::shell::AppHandle& app, const std::string& id) {
+    if (id == "open") {
+        show_main_window(app);
+    } else if (id == "quit") {
+        app.exit(0);
+    } else if (id == "toggle" || id == "next" || id == "previous") {
+        static_cast<void>(emit_media_action(app, id));
+    }
+}
+
+}  // namespace zr::tray

@@ -1,0 +1,14 @@
+#pragma once
+// The window rules that keep the program in the tray: "main" hides instead of closing or
+// minimising, "mini" hides when it loses the focus.
+
+#include "shell/app.h"
+#include "shell/window.h"
+
+namespace zr::tray {
+
+// The application's window-event listener; events of other windows are ignored.
+void handle_window_event(platform::shell::AppHandle& app, platform::shell::Window& window,
+                         const platform::shell::WindowEvent& event);
+
+}  // namespace zr::tray

@@ -1,0 +1,200 @@
+#include "bridge/prefs_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "temp_folder.h"
+
+namespace zr::bridge {
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    PrefsMap expected;
+};
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.name);
+}
+
+class ParsePrefs : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParsePrefs, GivesTheMapOrNothing) {
+    EXPECT_EQ(parse_prefs(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParsePrefs,
+    testing::Values(ParseCase{"two_keys",
+                              R"({"zr_station":"2","zr_eq":"flat"})",
+                              {{"zr_station", "2"}, {"zr_eq", "flat"}}},
+                    ParseCase{"empty_object_in_white_space", " \t\r\n{}\n \r\t", {}},
+                    ParseCase{"white_space_around_entries", "\n{ \"a\" : \"1\" }\n", {{"a", "1"}}},
+                    ParseCase{"later_duplicate_wins",
+                              R"({"a":"first","b":"x","a":"second"})",
+                              {{"a", "second"}, {"b", "x"}}},
+                    ParseCase{"byte_order_mark", "\xEF\xBB\xBF{\"a\":\"1\"}", {}},
+                    ParseCase{"one_number_value_empties_all", R"({"a":"1","b":2})", {}},
+                    ParseCase{"null_value", R"({"a":null})", {}},
+                    ParseCase{"nested_object_value", R"({"a":{"b":"c"}})", {}},
+                    ParseCase{"invalid_utf8_in_value", "{\"a\":\"\xC3\x28\"}", {}},
+                    ParseCase{"invalid_utf8_after_object", "{}\xFF", {}},
+                    ParseCase{"text_after_object", R"({"a":"1"} x)", {}},
+                    ParseCase{"second_object", R"({"a":"1"}{})", {}},
+                    ParseCase{"array", R"(["a"])", {}}, ParseCase{"string", R"("a")", {}},
+                    ParseCase{"empty_text", "", {}},
+                    ParseCase{"escapes_read_back",
+                              R"({"k":"line\nquote\"\u00e4\u001f"})",
+                              {{"k", "line\nquote\"\xC3\xA4\x1F"}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct WrittenCase {
+    const char* name;
+    PrefsMap values;
+    std::string expected;
+};
+void PrintTo(const WrittenCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.name);
+}
+
+class SerialisePrefs : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(SerialisePrefs, WritesTheExactBytes) {
+    std::string text = serialise_prefs(GetParam().values);
+    EXPECT_EQ(text, GetParam().expected);
+    EXPECT_EQ(parse_prefs(text), GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, SerialisePrefs,
+    testing::Values(
+        WrittenCase{"empty", {}, "{}"},
+        WrittenCase{"the_23_byte_example", {{"zr_station", "2"}}, "{\n  \"zr_station\": \"2\"\n}"},
+        WrittenCase{"line_feed_quote_and_umlaut",
+                    {{"k", "a\nb\"c\xC3\xA4"}},
+                    "{\n  \"k\": \"a\\nb\\\"c\xC3\xA4\"\n}"},
+        WrittenCase{"controls",
+                    {{"k", std::string("\x08\x09\x0C\x0D\x1F\x01\x7F/\\", 9)}},
+                    "{\n  \"k\": \"\\b\\t\\f\\r\\u001f\\u0001\x7F/\\\\\"\n}"},
+        WrittenCase{"escaped_key", {{"a\"b", ""}}, "{\n  \"a\\\"b\": \"\"\n}"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SerialisePrefs, TheExampleIs23Bytes) {
+    EXPECT_EQ(serialise_prefs({{"zr_station", "2"}}).size(), 23u);
+}
+
+TEST(SerialisePrefs, SeparatesEntriesWithCommaAndLineFeed) {
+    PrefsMap values{{"a", "1"}, {"b", "2"}};
+    std::string text = serialise_prefs(values);
+    EXPECT_TRUE(text == "{\n  \"a\": \"1\",\n  \"b\": \"2\"\n}" ||
+                text == "{\n  \"b\": \"2\",\n  \"a\": \"1\"\n}")
+        << text;
+}
+
+TEST(OpenPrefsFile, CreatesTheFolderWithItsParentsAndStartsEmpty) {
+    TempFolder temp;
+    auto folder = temp.path() / "config" / "example.app";
+    auto file = open_prefs_file(folder);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(file.value().path, folder / "prefs.json");
+    EXPECT_TRUE(file.value().values.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "prefs.json"));
+}
+
+TEST(OpenPrefsFile, ReadsTheStoredMapAndLeavesTheFileAlone) {
+    TempFolder temp;
+    write_all(temp.path() / "prefs.json", "{\"a\":\"1\",\"b\":2}");
+    write_all(temp.path() / "prefs.tmp", "{\"stale\":\"x\"}");
+    auto file = open_prefs_file(temp.path());
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file.value().values.empty());
+    EXPECT_EQ(read_all(temp.path() / "prefs.json"), "{\"a\":\"1\",\"b\":2}");
+
+    write_all(temp.path() / "prefs.json", "{\"a\":\"1\"}");
+    EXPECT_EQ(open_prefs_file(temp.path()).value().values, (PrefsMap{{"a", "1"}}));
+}
+
+TEST(OpenPrefsFile, FailsWhenTheFolderCannotBeCreated) {
+    TempFolder temp;
+    write_all(temp.path() / "file", "x");
+    auto file = open_prefs_file(temp.path() / "file" / "app");
+    ASSERT_FALSE(file.ok());
+    EXPECT_NE(file.error().message.find("file/app"), std::string::npos) << file.error().message;
+}
+
+TEST(Prefs, GetAnswersFromMemoryOnly) {
+    TempFolder temp;
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
+    EXPECT_EQ(prefs.get("a"), "1");
+    EXPECT_EQ(prefs.get("b"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(prefs.path()));
+}
+
+TEST(Prefs, SetWritesTheWholeMapAndKeepsNoTemporaryFile) {
+    TempFolder temp;
+    Prefs prefs(temp.path() / "prefs.json", {});
+    ASSERT_TRUE(prefs.set("zr_station", "2").ok());
+    EXPECT_EQ(read_all(prefs.path()), "{\n  \"zr_station\": \"2\"\n}");
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "prefs.tmp"));
+
+    ASSERT_TRUE(prefs.set("zr_eq", "a\nb\"\xC3\xA4").ok());
+    EXPECT_EQ(parse_prefs(read_all(prefs.path())),
+              (PrefsMap{{"zr_station", "2"}, {"zr_eq", "a\nb\"\xC3\xA4"}}));
+    EXPECT_EQ(prefs.get("zr_eq"), "a\nb\"\xC3\xA4");
+}
+
+TEST(Prefs, SetOfAnUnchangedValueRewritesTheFile) {
+    TempFolder temp;
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
+    write_all(prefs.path(), "changed behind our back");
+    ASSERT_TRUE(prefs.set("a", "1").ok());
+    EXPECT_EQ(read_all(prefs.path()), "{\n  \"a\": \"1\"\n}");
+}
+
+TEST(Prefs, FailedRenameKeepsTheOldFileAndTheNewValueInMemory) {
+    TempFolder temp;
+    // prefs.json as a folder that is not empty cannot be replaced by a rename.
+    std::filesystem::create_directories(temp.path() / "prefs.json" / "inside");
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
+
+    auto status = prefs.set("b", "2");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message, "Is a directory");
+    EXPECT_EQ(prefs.get("b"), "2");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "prefs.json" / "inside"));
+    EXPECT_EQ(parse_prefs(read_all(temp.path() / "prefs.tmp")), (PrefsMap{{"a", "1"}, {"b", "2"}}));
+
+    // Once the file can be replaced again, the next set brings every value to it.
+    std::filesystem::remove_all(temp.path() / "prefs.json");
+    ASSERT_TRUE(prefs.set("c", "3").ok());
+    EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+}
+
+TEST(Prefs, FailedWriteKeepsTheOldFileAndSkipsTheRename) {
+    TempFolder temp;
+    write_all(temp.path() / "prefs.json", "{\n  \"a\": \"1\"\n}");
+    // prefs.tmp as a folder cannot be opened for writing.
+    std::filesystem::create_directories(temp.path() / "prefs.tmp");
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
+
+    auto status = prefs.set("a", "2");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message, "Is a directory");
+    EXPECT_EQ(prefs.get("a"), "2");
+    EXPECT_EQ(read_all(temp.path() / "prefs.json"), "{\n  \"a\": \"1\"\n}");
+}
+
+}  // namespace
+}  // namespace zr::bridge

@@ -1,0 +1,39 @@
+#pragma once
+// A scheduler over a fake clock: timers run only when the test advances the time.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "update/update_task.h"
+
+namespace zr::update::testing {
+
+class FakeScheduler final : public TaskScheduler {
+  public:
+    void after(std::chrono::seconds delay, std::function<void()> task) override {
+        timers_.emplace(std::pair{now_ + delay, order_++}, std::move(task));
+    }
+
+    // Moves the clock forward, running every timer that falls due on the way, in order.
+    void advance(std::chrono::seconds by) {
+        const std::chrono::seconds end = now_ + by;
+        while (!timers_.empty() && timers_.begin()->first.first <= end) {
+            auto timer = timers_.extract(timers_.begin());
+            now_ = timer.key().first;
+            timer.mapped()();
+        }
+        now_ = end;
+    }
+
+    std::chrono::seconds now() const { return now_; }
+    std::size_t pending() const { return timers_.size(); }
+
+  private:
+    std::chrono::seconds now_{0};
+    std::uint64_t order_ = 0;
+    std::map<std::pair<std::chrono::seconds, std::uint64_t>, std::function<void()>> timers_;
+};
+
+}  // namespace zr::update::testing

@@ -1,0 +1,210 @@
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { START_MS } = require("./harness");
+const { radioPage, stationRecord, STREAM } = require("./playback-page");
+
+const RADIO = stationRecord(2, "zentrova_radio");
+const ROCK = stationRecord(3, "zentrova_rock");
+
+test("the player's element is detached, preloads, and is not cross-origin", () => {
+  const page = radioPage([RADIO]);
+  const audio = page.player.audio;
+  assert.equal(audio.tagName, "AUDIO");
+  assert.equal(audio.isConnected, false);
+  assert.equal(audio.preload, "auto");
+  assert.equal(audio.crossOrigin, null);
+  assert.deepEqual(page.logged("log", "[RadioPlayer]"), ["[RadioPlayer] Loading..."]);
+});
+
+test("a start asks for a fresh address: '&' after a query part, '?' without", async () => {
+  const cases = [
+    [`${STREAM}/a/radio.mp3`, `${STREAM}/a/radio.mp3?nov=${START_MS}`],
+    [`${STREAM}/a/radio.mp3?sid=1`, `${STREAM}/a/radio.mp3?sid=1&nov=${START_MS}`],
+  ];
+  for (const [url, address] of cases) {
+    const page = radioPage([{ ...RADIO, url }]);
+    page.player.play(page.eval("dataManager.stations[0]"));
+    const audio = page.player.audio;
+    assert.equal(audio.getAttribute("src"), address);
+    assert.deepEqual(page.fakeMedia.calls(audio).slice(-2), [{ op: "load", src: address }, { op: "play", src: address }]);
+    assert.equal(page.player.isPlaying, true, "optimistic, before the element confirms");
+    assert.equal(page.player.currentStationId, 2);
+    assert.deepEqual(page.statuses, ["Connecting..."]);
+    assert.deepEqual(page.logged("log", "[RadioPlayer] Playing:"), [`[RadioPlayer] Playing: ${address}`]);
+    await page.settle();
+    assert.equal(page.player.isPlaying, true);
+  }
+});
+
+test("two starts of one station make two requests without a stop; another station stops first", async () => {
+  const page = radioPage([RADIO, ROCK]);
+  const audio = page.player.audio;
+  page.player.play(RADIO);
+  await page.tick(1500);
+  page.player.play(RADIO);
+  const plays = page.fakeMedia.calls(audio).filter((call) => call.op === "play").map((call) => call.src);
+  assert.deepEqual(plays, [`${RADIO.url}?nov=${START_MS}`, `${RADIO.url}?nov=${START_MS + 1500}`]);
+  // the first start has nothing to stop; none between the two starts
+  assert.deepEqual(page.fakeMedia.ops(audio), ["load", "play", "load", "play"]);
+  page.player.play(ROCK);
+  assert.deepEqual(page.fakeMedia.ops(audio).slice(4), ["pause", "load", "play"]);
+  assert.equal(page.player.currentStationId, 3);
+});
+
+test("the first start reports playing without a pause before it", () => {
+  const page = radioPage([RADIO]);
+  const states = [];
+  page.window.updateUI = () => states.push(page.player.isPlaying);
+  page.player.play(RADIO);
+  assert.deepEqual(states, [true]);
+});
+
+test("a start without a stream address only says so", () => {
+  const page = radioPage([RADIO]);
+  for (const station of [null, { ...RADIO, url: "" }]) page.player.play(station);
+  assert.deepEqual(page.statuses, ["No Stream URL", "No Stream URL"]);
+  assert.equal(page.player.isPlaying, false);
+  assert.equal(page.player.currentStationId, null);
+  assert.deepEqual(page.fakeMedia.ops(page.player.audio), []);
+  assert.equal(page.refreshes, 0);
+});
+
+test("the element's events confirm or correct the state", async () => {
+  const page = radioPage([RADIO]);
+  const audio = page.player.audio;
+  page.fakeMedia.fire(audio, "playing");
+  assert.equal(page.player.isPlaying, true);
+  page.fakeMedia.fire(audio, "pause");
+  assert.equal(page.player.isPlaying, false);
+  assert.equal(page.refreshes, 2);
+  page.fakeMedia.fire(audio, "waiting");
+  page.fakeMedia.fire(audio, "waiting");
+  page.fakeMedia.fire(audio, "stalled");
+  assert.deepEqual(page.statuses, ["Buffering...", "Buffering..."]);
+  assert.deepEqual(page.logged("warn"), ["[RadioPlayer] Stream Stalled"]);
+  assert.equal(page.refreshes, 2);
+});
+
+test("stop pauses and keeps the source and the station", async () => {
+  const page = radioPage([RADIO]);
+  page.player.play(RADIO);
+  const address = page.player.audio.getAttribute("src");
+  page.player.stop();
+  assert.equal(page.player.isPlaying, false);
+  assert.equal(page.player.currentStationId, 2);
+  assert.equal(page.player.audio.getAttribute("src"), address);
+  assert.equal(page.fakeMedia.ops(page.player.audio).at(-1), "pause");
+  assert.equal(page.player.isPlayingStation(2), false);
+});
+
+test("isPlayingStation compares the id strictly", () => {
+  const page = radioPage([RADIO]);
+  page.player.play(RADIO);
+  assert.deepEqual([2, "2", 3].map((id) => page.player.isPlayingStation(id)), [true, false, false]);
+});
+
+test("errors of an empty, local or page-address element are ignored; stream errors are not", async () => {
+  const pageUrl = "http://127.0.0.1:7000/index.html";
+  const cases = [
+    ["no source", (audio) => audio.removeAttribute("src"), false],
+    ["empty source: the page's own address", (audio) => audio.setAttribute("src", ""), false],
+    ["a local asset", (audio) => audio.setAttribute("src", "http://app.localhost/x.mp3"), false],
+    ["the stream", () => {}, true],
+  ];
+  for (const [name, prepare, counts] of cases) {
+    const page = radioPage([RADIO], { url: pageUrl });
+    page.player.play(RADIO);
+    const audio = page.player.audio;
+    prepare(audio);
+    page.statuses.length = 0;
+    page.fakeMedia.fire(audio, "error");
+    assert.equal(page.player.isPlaying, !counts, name);
+    assert.deepEqual(page.statuses, counts ? ["Stream Error"] : [], name);
+    assert.equal(page.logged("error", "[RadioPlayer] Error:").length, counts ? 1 : 0, name);
+  }
+});
+
+test("a refused playback request is a stream error, unless it is an AbortError", async () => {
+  const cases = [
+    ["AbortError", true, []],
+    ["NotAllowedError", false, ["[RadioPlayer] Play Fail: play() refused", "[RadioPlayer] Error: play() refused"]],
+    ["NotSupportedError", false, ["[RadioPlayer] Play Fail: play() refused", "[RadioPlayer] Error: play() refused"]],
+  ];
+  for (const [name, stillPlaying, errors] of cases) {
+    const page = radioPage([RADIO]);
+    page.fakeMedia.refuse(name);
+    page.player.play(RADIO);
+    await page.settle();
+    assert.equal(page.player.isPlaying, stillPlaying, name);
+    assert.deepEqual(page.logged("error"), errors, name);
+    assert.equal(page.statuses.includes("Stream Error"), !stillPlaying, name);
+  }
+});
+
+test("getLag: 0 stopped, 1.5 without ranges, buffered ahead plus 1.5 below 120 s", () => {
+  const cases = [
+    ["paused", { paused: true, ranges: [[0, 5]] }, 0],
+    ["no ranges", { ranges: [] }, 1.5],
+    ["3.2 s ahead", { ranges: [[0, 13.2]], at: 10 }, 4.7],
+    ["last of two ranges", { ranges: [[0, 4], [6, 20]], at: 18 }, 3.5],
+    ["130 s ahead", { ranges: [[0, 130]], at: 0 }, 1.5],
+    ["behind the range", { ranges: [[0, 5]], at: 8 }, 1.5],
+    ["unreadable ranges", { ranges: () => { throw new Error("gone"); } }, 1.5],
+  ];
+  for (const [name, { paused = false, ranges, at = 0 }, lag] of cases) {
+    const page = radioPage([RADIO]);
+    page.player.play(RADIO);
+    const audio = page.player.audio;
+    if (paused) audio.pause();
+    page.fakeMedia.buffer(audio, ranges);
+    page.fakeMedia.seek(audio, at);
+    assert.ok(Math.abs(page.player.getLag() - lag) < 1e-9, `${name}: ${page.player.getLag()}`);
+  }
+  const idle = radioPage([RADIO]);
+  assert.equal(idle.player.getLag(), 0, "never started");
+});
+
+test("replaceAudio releases the old element, whose events reach no handler", async () => {
+  const page = radioPage([RADIO]);
+  page.player.play(RADIO);
+  await page.tick(10);
+  const old = page.player.audio;
+  page.statuses.length = 0;
+  const fresh = page.player.replaceAudio(true);
+  assert.equal(page.player.audio, fresh);
+  assert.notEqual(fresh, old);
+  assert.equal(fresh.crossOrigin, "anonymous");
+  assert.equal(fresh.preload, "auto");
+  assert.equal(old.hasAttribute("src"), false);
+  assert.deepEqual(page.fakeMedia.ops(old).slice(-2), ["pause", "load"]);
+  // the stream restarts on the new element
+  assert.deepEqual(page.statuses, ["Connecting..."]);
+  assert.equal(fresh.getAttribute("src"), `${RADIO.url}?nov=${START_MS + 10}`);
+  assert.equal(page.player.isPlaying, true);
+  await page.settle();
+  for (const type of ["pause", "error", "waiting", "stalled"]) page.fakeMedia.fire(old, type);
+  assert.equal(page.player.isPlaying, true);
+  assert.deepEqual(page.statuses, ["Connecting..."]);
+  assert.deepEqual(page.logged("warn"), []);
+  assert.equal(page.player.replaceAudio(false).crossOrigin, null);
+});
+
+test("replaceAudio restarts nothing when stopped, and clears the flag when the station left the list", async () => {
+  const page = radioPage([RADIO]);
+  page.player.play(RADIO);
+  page.player.stop();
+  page.statuses.length = 0;
+  const fresh = page.player.replaceAudio(true);
+  assert.deepEqual(page.fakeMedia.ops(fresh), []);
+  assert.deepEqual(page.statuses, []);
+
+  const gone = radioPage([RADIO]);
+  gone.player.play(RADIO);
+  gone.eval("dataManager").stations = [];
+  gone.statuses.length = 0;
+  const next = gone.player.replaceAudio(true);
+  assert.deepEqual(gone.fakeMedia.ops(next), []);
+  assert.equal(gone.player.isPlaying, false);
+  assert.equal(gone.player.currentStationId, 2);
+});

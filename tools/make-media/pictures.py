@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Builds the pictures of the page and the application and tray icons.
+
+Everything is drawn as SVG (the word marks as outlines of the Futura PT faces made by
+fonts.py), rendered by librsvg and packed as PNG, WebP, ICO and ICNS.
+"""
+
+import json
+import os
+import struct
+
+from common import BRAND_RED, ICONS, WWW, copy_bytes, write_bytes
+from drawing import Wordmark, app_icon, dial, png_to_webp, render_png, svg
+
+ASSETS = os.path.join(WWW, "assets")
+MANIFEST_SIZES = [48, 72, 96, 128, 192, 256, 512]
+ICO_SIZES = [16, 24, 32, 48, 64, 256]
+# ICNS element types that hold PNG data, by pixel size.
+ICNS_TYPES = [(b"icp4", 16), (b"icp5", 32), (b"icp6", 64), (b"ic07", 128), (b"ic08", 256),
+              (b"ic09", 512), (b"ic10", 1024), (b"ic11", 32), (b"ic12", 64), (b"ic13", 256),
+              (b"ic14", 512)]
+
+
+def cover():
+    """The default cover, 1119 x 1025: the dial in white on the brand red."""
+    w, h = 1119, 1025
+    body = f'<rect width="{w}" height="{h}" fill="{BRAND_RED}"/>' + dial(w / 2, h / 2 + 20, 380)
+    return render_png(svg(w, h, body), w, h)
+
+
+def wordmark_line(width, height, words, emblem):
+    """Word mark pictures: an optional dial emblem, then words of (text, face) in red."""
+    cap = height * 0.56
+    gap = cap * 0.42
+    marks = [Wordmark(text, style, tracking=0.06) for text, style in words]
+    emblem_size = height * 0.86 if emblem else 0
+    total = emblem_size + (gap if emblem else 0) + sum(m.scaled_width(cap) for m in marks)
+    total += gap * (len(marks) - 1)
+    scale = min(1.0, (width * 0.96) / total)
+    cap, gap, emblem_size = cap * scale, gap * scale, emblem_size * scale
+    total *= scale
+    x = (width - total) / 2
+    baseline = height / 2 + cap / 2
+    body = []
+    if emblem:
+        r = emblem_size / 2
+        body.append(f'<circle cx="{x + r:.2f}" cy="{height / 2:.2f}" r="{r:.2f}" '
+                    f'fill="{BRAND_RED}"/>')
+        body.append(dial(x + r, height / 2 + r * 0.06, r * 0.78, ticks=7))
+        x += emblem_size + gap
+    for mark in marks:
+        body.append(f'<path fill="{BRAND_RED}" d="{mark.path(cap, x, baseline)}"/>')
+        x += mark.scaled_width(cap) + gap
+    return render_png(svg(width, height, "".join(body)), width, height)
+
+
+def moxlo_svg():
+    """The Moxlo station's word mark as a small standalone SVG of 97.02 x 22.59 units."""
+    w, h = 97.02, 22.59
+    mark = Wordmark("MOXLO", "Heavy", tracking=0.04)
+    cap = min(h * 0.92, mark.cap * (w / mark.width))
+    x = (w - mark.scaled_width(cap)) / 2
+    baseline = (h + cap) / 2
+    body = f'<path fill="#1c1617" d="{mark.path(cap, x, baseline)}"/>'
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            + svg(w, h, f"<title>MOXLO</title>{body}") + "\n")
+
+
+def tray_picture():
+    """32 x 32 tray picture: a red disc with a bold, tickless dial, readable at that size."""
+    body = (f'<circle cx="16" cy="16" r="15.5" fill="{BRAND_RED}"/>'
+            + dial(16, 17, 12, ticks=0, needle=-60, weight=1.7))
+    return render_png(svg(32, 32, body), 32, 32)
+
+
+def ico(pngs):
+    """An ICO file whose images are all stored as PNG (sizes up to 256 pixels)."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    entries, data = b"", b""
+    for size, png in pngs:
+        side = 0 if size >= 256 else size
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+        data += png
+    return header + entries + data
+
+
+def icns(elements):
+    body = b"".join(kind + struct.pack(">I", len(png) + 8) + png for kind, png in elements)
+    return b"icns" + struct.pack(">I", len(body) + 8) + body
+
+
+def manifest():
+    icons = [{"src": f"assets/icons/icon-{n}.webp", "sizes": f"{n}x{n}", "type": "image/png",
+              "purpose": "any"} for n in MANIFEST_SIZES]
+    doc = {"name": "ZENTROVA Radio", "short_name": "ZENTROVA", "start_url": "index.html",
+           "display": "standalone", "orientation": "portrait", "background_color": BRAND_RED,
+           "theme_color": BRAND_RED, "lang": "de", "icons": icons}
+    return (json.dumps(doc, indent=2, ensure_ascii=False) + "\n").encode()
+
+
+def main():
+    icon_png = {}
+
+    def icon(size):
+        if size not in icon_png:
+            icon_png[size] = render_png(app_icon(size, ticks=9 if size >= 48 else 0), size, size)
+        return icon_png[size]
+
+    outputs = {
+        os.path.join(ASSETS, "icon.webp"): png_to_webp(cover()),
+        os.path.join(ASSETS, "logo.webp"): png_to_webp(
+            wordmark_line(6823, 890, [("ZENTROVA", "Heavy"), ("RADIO", "Book")], emblem=False)),
+        os.path.join(ASSETS, "zentrova_logo@4x.webp"): png_to_webp(
+            wordmark_line(4150, 794, [("ZENTROVA", "Heavy")], emblem=True)),
+        os.path.join(ASSETS, "moxlo_logo.svg"): moxlo_svg().encode(),
+        os.path.join(WWW, "manifest.json"): manifest(),
+        os.path.join(ICONS, "32x32.png"): icon(32),
+        os.path.join(ICONS, "128x128.png"): icon(128),
+        os.path.join(ICONS, "128x128@2x.png"): icon(256),
+        os.path.join(ICONS, "icon.ico"): ico([(n, icon(n)) for n in ICO_SIZES]),
+        os.path.join(ICONS, "icon.icns"): icns([(kind, icon(n)) for kind, n in ICNS_TYPES]),
+        os.path.join(ICONS, "tray.png"): tray_picture(),
+    }
+    for n in MANIFEST_SIZES:
+        outputs[os.path.join(ASSETS, "icons", f"icon-{n}.webp")] = icon(n)
+    for path, data in outputs.items():
+        write_bytes(path, data)
+        print(f"pictures: {os.path.relpath(path, os.path.dirname(WWW))} ({len(data)} bytes)")
+    for original, copy in (("icon.webp", "zentrovaradio_icon@4x.webp"),
+                           ("logo.webp", "zentrovaradio_final@4x.webp")):
+        copy_bytes(os.path.join(ASSETS, original), os.path.join(ASSETS, copy))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,139 @@
+// The stations' MP3 streams, played on one detached audio element that only the equalizer
+// replaces. `isPlaying` is set as soon as playback is asked for; the element's events confirm
+// or correct it.
+console.log("[RadioPlayer] Loading...");
+
+class RadioPlayer {
+  // Seconds that the encoder and the server add to what the element has buffered.
+  static SERVER_DELAY = 1.5;
+  // Buffered audio this far ahead or more is not believed.
+  static MAX_AHEAD = 120;
+
+  constructor() {
+    this.audio = null;
+    this.currentStationId = null;
+    this.isPlaying = false;
+    this.handlers = {
+      playing: () => this.setPlaying(true),
+      pause: () => this.setPlaying(false),
+      waiting: () => this.showStatus("Buffering..."),
+      stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
+      error: (event) => this.handleError(event),
+    };
+    this.createAudio(false);
+  }
+
+  createAudio(crossOrigin) {
+    const audio = new Audio();
+    audio.preload = "auto";
+    if (crossOrigin) audio.crossOrigin = "anonymous";
+    for (const [type, handler] of Object.entries(this.handlers)) audio.addEventListener(type, handler);
+    this.audio = audio;
+    return audio;
+  }
+
+  play(station) {
+    if (!station || !station.url) {
+      this.showStatus("No Stream URL");
+      return;
+    }
+    // Another station is stopped first; before the first start there is nothing to stop, and
+    // stopping would report a pause that never was.
+    if (this.currentStationId !== null && this.currentStationId !== station.id) this.stop();
+    this.currentStationId = station.id;
+    this.showStatus("Connecting...");
+    // A fresh address each time, so the stream starts at its live edge and not from a cache.
+    const address = station.url + (station.url.includes("?") ? "&" : "?") + "nov=" + Date.now();
+    const audio = this.audio;
+    audio.src = address;
+    audio.load();
+    console.log("[RadioPlayer] Playing:", address);
+    let request;
+    try {
+      request = audio.play();
+    } catch (error) {
+      request = Promise.reject(error);
+    }
+    Promise.resolve(request).catch((error) => {
+      // A newer load superseded this request.
+      if (error && error.name === "AbortError") return;
+      console.error("[RadioPlayer] Play Fail:", error);
+      this.handleError(error);
+    });
+    this.setPlaying(true);
+  }
+
+  stop() {
+    // The source stays on the element: removing it would raise an error event.
+    if (this.audio) this.audio.pause();
+    this.setPlaying(false);
+  }
+
+  isPlayingStation(id) {
+    return this.isPlaying && this.currentStationId === id;
+  }
+
+  // Errors of an element that was stopped or emptied are no stream errors.
+  handleError(error) {
+    const source = this.audio ? this.audio.src : "";
+    if (!source || source.includes("localhost") || source === window.location.href) return;
+    console.error("[RadioPlayer] Error:", error);
+    this.isPlaying = false;
+    this.showStatus("Stream Error");
+    this.updateState();
+  }
+
+  // A Web Audio source node stays on its element for good, so routing changes need a fresh one.
+  replaceAudio(crossOrigin) {
+    const wasPlaying = this.isPlaying;
+    const stationId = this.currentStationId;
+    const old = this.audio;
+    if (old) {
+      for (const [type, handler] of Object.entries(this.handlers)) old.removeEventListener(type, handler);
+      old.pause();
+      old.removeAttribute("src");
+      old.load();
+    }
+    const audio = this.createAudio(crossOrigin);
+    if (wasPlaying && stationId !== null) {
+      const station = dataManager ? dataManager.getStationById(stationId) : null;
+      if (station) {
+        this.currentStationId = null;
+        this.play(station);
+      } else {
+        // The station left the list: nothing is heard any more.
+        this.setPlaying(false);
+      }
+    }
+    return audio;
+  }
+
+  // Seconds by which the heard audio trails the live stream.
+  getLag() {
+    const audio = this.audio;
+    if (!this.isPlaying || !audio || audio.paused) return 0;
+    try {
+      const ranges = audio.buffered;
+      if (ranges && ranges.length > 0) {
+        const ahead = ranges.end(ranges.length - 1) - audio.currentTime;
+        if (ahead >= 0 && ahead < RadioPlayer.MAX_AHEAD) return ahead + RadioPlayer.SERVER_DELAY;
+      }
+    } catch (error) {
+      // Unreadable ranges: only the server's share is known.
+    }
+    return RadioPlayer.SERVER_DELAY;
+  }
+
+  setPlaying(playing) {
+    this.isPlaying = playing;
+    this.updateState();
+  }
+
+  updateState() {
+    if (typeof updateUI === "function") updateUI();
+  }
+
+  showStatus(message) {
+    if (uiManager && typeof uiManager.showStatus === "function") uiManager.showStatus(message);
+  }
+}

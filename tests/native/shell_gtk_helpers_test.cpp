@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/compat.h"
 #include "shell/gtk/invoke_channel.h"
 #include "shell/gtk/page_scripts.h"
 #include "shell/gtk/start_arguments.h"

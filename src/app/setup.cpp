@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "app/windows.h"
+#include "tray/mini_window.h"
 
 namespace zr::app {
 namespace {
@@ -15,11 +16,7 @@ shell::Status create_main_window(shell::AppHandle& app, SetupState& state) {
 }
 
 shell::Status create_mini_window(shell::AppHandle& app, SetupState&) {
-    auto mini = app.create_window(mini_window_config());
-    if (!mini) {
-        return mini.error();
-    }
-    return {};
+    return tray::create_mini_window(app);
 }
 
 shell::Status release_main_window(shell::AppHandle&, SetupState& state) {

@@ -23,21 +23,4 @@ shell::WindowConfig main_window_config() {
     return config;
 }
 
-shell::WindowConfig mini_window_config() {
-    shell::WindowConfig config;
-    config.label = tray::mini_label;
-    config.page = "mini.html";
-    window_builder_default_title(config);
-    config.inner_size = {340, 124};
-    config.resizable = false;
-    config.visible = false;
-    config.decorations = false;
-    config.always_on_top = true;
-    config.focused = false;
-    config.skip_taskbar = true;
-    config.accept_first_mouse = true;
-    config.background = shell::Rgba{0x1C, 0x16, 0x17, 0xFF};
-    return config;
-}
-
 }  // namespace zr::app

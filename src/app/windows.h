@@ -1,5 +1,6 @@
 #pragma once
-// The values of the windows "main" and "mini", and the title setter both use.
+// The values of the window "main" (those of "mini" are in tray/mini_window.h), and the title
+// setter of both.
 
 #include "shell/window.h"
 
@@ -14,7 +15,5 @@ shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder);
 
 // The main page, index.html, with the desktop shim.
 shell::WindowConfig main_window_config();
-// The mini player, mini.html: small, borderless, on top, created hidden and unfocused.
-shell::WindowConfig mini_window_config();
 
 }  // namespace zr::app

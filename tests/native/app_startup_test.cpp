@@ -12,6 +12,7 @@
 #include "app/setup.h"
 #include "app/windows.h"
 #include "shell/testing/testing_backend.h"
+#include "tray/mini_window.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestBackend;
@@ -314,7 +315,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
               {{360, 640}},
               {0xD4, 0x20, 0x2E, 0xFF},
               {true, true, true, true, false, false, false, false, false}},
-             {zr::app::mini_window_config(),
+             {zr::tray::mini_window_config(),
               "mini",
               "mini.html",
               340,

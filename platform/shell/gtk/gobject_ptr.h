@@ -1,13 +1,20 @@
 #pragma once
-// Ownership of GLib objects: a strong reference per GObjectPtr, a GError, a g_free'd string and
-// a signal connection that disconnects itself.
+// Ownership of GLib objects for the GTK backend: a shared strong reference per GObjectPtr, a
+// GError, a GBytes and a signal connection that disconnects itself. Strings, variants and error
+// out-parameters use the handles of gdbus/ptr.h.
 
 #include <glib-object.h>
 
 #include <memory>
 #include <utility>
 
+#include "gdbus/ptr.h"
+
 namespace platform::shell::gtk {
+
+using gdbus::CharPtr;
+using gdbus::ErrorSlot;
+using gdbus::VariantPtr;
 
 template <class T>
 class GObjectPtr {
@@ -49,39 +56,10 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
-struct GFree {
-    void operator()(void* memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
-
-struct GVariantUnref {
-    void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
 struct GBytesUnref {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-// Fills a GError** out-parameter and owns what it receives.
-class ErrorOut {
-  public:
-    ErrorOut() = default;
-    ErrorOut(const ErrorOut&) = delete;
-    ErrorOut& operator=(const ErrorOut&) = delete;
-    ~ErrorOut() {
-        if (error_ != nullptr) {
-            g_error_free(error_);
-        }
-    }
-    GError** out() { return &error_; }
-    explicit operator bool() const { return error_ != nullptr; }
-    const char* message() const { return error_ != nullptr ? error_->message : ""; }
-
-  private:
-    GError* error_ = nullptr;
-};
 
 // One signal handler; disconnected when this goes, while `instance` is still alive.
 class SignalConnection {

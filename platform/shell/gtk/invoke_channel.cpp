@@ -112,7 +112,7 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     std::shared_ptr<PendingReply> pending = hold(reply, value);
     DecodedMessage message;
     if (jsc_value_is_string(value)) {
-        GCharPtr text(jsc_value_to_string(value));
+        CharPtr text(jsc_value_to_string(value));
         message = decode_message(text.get());
     } else {
         message.error = "the invoke message is malformed";

@@ -46,7 +46,7 @@ struct DecodedMessage {
     std::string command;
     Json args;
     std::string args_text;  // the arguments as the page sent them
-    std::string error;  // non-empty: the message is malformed
+    std::string error;      // non-empty: the message is malformed
 };
 DecodedMessage decode_message(std::string_view text);
 

@@ -29,10 +29,10 @@ Status SingleInstance::claim(const std::string& app_identifier,
         g_application_new(app_identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     command_line_ =
         connect_signal(application_.get(), "command-line", on_command_line_signal, this);
-    ErrorOut error;
+    ErrorSlot error;
     if (!g_application_register(application_.get(), nullptr, error.out())) {
         // No uniqueness to be had: this start runs as its own first instance.
-        std::fprintf(stderr, "[shell] single instance unavailable: %s\n", error.message());
+        std::fprintf(stderr, "[shell] single instance unavailable: %s\n", error.message().c_str());
         command_line_.disconnect();
         application_.reset();
         return {};
@@ -86,7 +86,7 @@ void SingleInstance::release() {
         return;
     }
     // Synchronous, so the name is free when this returns (a restart claims it again at once).
-    GVariantPtr result(g_dbus_connection_call_sync(
+    VariantPtr result(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
         nullptr, nullptr));

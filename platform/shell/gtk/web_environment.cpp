@@ -4,7 +4,7 @@ namespace platform::shell::gtk {
 namespace {
 
 std::string join(const char* base, const std::string& name) {
-    GCharPtr path(g_build_filename(base, name.c_str(), nullptr));
+    CharPtr path(g_build_filename(base, name.c_str(), nullptr));
     return path.get();
 }
 
@@ -43,11 +43,11 @@ Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& co
 WebEnvironment::~WebEnvironment() = default;
 
 Status WebEnvironment::pin_certificate(const PinnedCertificate& pin) {
-    ErrorOut error;
+    ErrorSlot error;
     auto certificate = GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_pem(
         pin.pem.c_str(), static_cast<gssize>(pin.pem.size()), error.out()));
     if (!certificate) {
-        return make_error(std::string("the pinned certificate cannot be read: ") + error.message());
+        return make_error("the pinned certificate cannot be read: " + error.message());
     }
     // Exactly this certificate for exactly this host; every other TLS error still fails.
     std::string host = pin.host.substr(0, pin.host.rfind(':'));

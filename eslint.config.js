@@ -60,4 +60,14 @@ module.exports = [
     files: ["tools/**/*.mjs", "tests/**/*.mjs", "bench/**/*.mjs"],
     languageOptions: { sourceType: "module", ecmaVersion: 2022, globals: { ...globals.node } },
   },
+  {
+    // The end-to-end fixture pages: browser scripts sharing report.js.
+    files: ["tests/e2e/fixture-www/**/*.js"],
+    languageOptions: {
+      sourceType: "script",
+      ecmaVersion: 2022,
+      globals: { ...globals.browser, report: "readonly", REPORT_PORT: "readonly", shellGlobals: "readonly" },
+    },
+    rules: scriptRules,
+  },
 ];

@@ -1,0 +1,134 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/app_core.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/screen.h"
+#include "shell/gtk/start_arguments.h"
+#include "shell/gtk/ui_thread.h"
+
+namespace platform::shell::gtk {
+
+GtkBackend::GtkBackend() : command_line_(read_command_line()) {
+    claim_ui_thread();
+}
+
+GtkBackend::~GtkBackend() {
+    if (loop_ != nullptr) {
+        g_main_loop_unref(loop_);
+    }
+}
+
+Status GtkBackend::initialize(AppCore& core) {
+    core_ = &core;
+    const Context& context = core.context();
+    // First, so that a second start ends before it opens a display or a window.
+    Status claimed = single_instance_.claim(
+        context.app_identifier, command_line_,
+        [&core](std::vector<std::string> args, std::string working_folder) {
+            core.deliver_second_instance(std::move(args), std::move(working_folder));
+        });
+    if (!claimed) {
+        return claimed;
+    }
+    // GTK reads no arguments of ours: the command line changes nothing.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return make_error("cannot open the display");
+    }
+    g_set_application_name(context.package.name.c_str());
+    if (context.default_window_icon) {
+        set_default_window_icon(*context.default_window_icon);
+    }
+    auto environment = WebEnvironment::create(context);
+    if (!environment) {
+        return environment.error();
+    }
+    environment_ = std::move(environment).value();
+    return {};
+}
+
+int GtkBackend::run(AppCore& core) {
+    claim_ui_thread();
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    ui_dispatch([&core] {
+        core.run_setup();
+        core.notify_run_event(RunEvent::ready);
+    });
+    running_ = true;
+    g_main_loop_run(loop_);
+    running_ = false;
+    core.notify_run_event(RunEvent::exit);
+    return exit_code_;
+}
+
+void GtkBackend::request_exit(int code) {
+    exit_code_ = code;
+    if (!running_) {
+        // No loop to take the request: clean up and end here.
+        release_facilities();
+        std::fflush(nullptr);
+        std::exit(code);
+    }
+    ui_dispatch([this] {
+        if (core_ != nullptr) {
+            core_->notify_run_event(RunEvent::exit_requested);
+        }
+        release_facilities();
+        g_main_loop_quit(loop_);
+    });
+}
+
+void GtkBackend::restart() {
+    release_facilities();
+    std::vector<std::string> arguments = command_line_;
+    if (arguments.empty()) {
+        arguments.emplace_back("zentrova-radio");
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "[shell] restart failed\n");
+    std::_Exit(1);
+}
+
+void GtkBackend::dispatch(std::function<void()> fn) {
+    ui_dispatch(std::move(fn));
+}
+
+Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& config) {
+    if (!environment_ || core_ == nullptr) {
+        return make_error("the shell is not initialised");
+    }
+    return std::shared_ptr<Window>(std::make_shared<GtkShellWindow>(config, *environment_, *core_));
+}
+
+Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
+    // The StatusNotifierItem tray (sni_tray.h) is created here.
+    static_cast<void>(config);
+    return make_error("no tray backend is linked");
+}
+
+std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {
+    return monitor_containing(x, y);
+}
+
+void GtkBackend::release_facilities() {
+    std::call_once(released_, [this] { single_instance_.release(); });
+}
+
+std::vector<std::string> GtkBackend::start_arguments() {
+    if (command_line_.empty()) {
+        return {};
+    }
+    return {command_line_.begin() + 1, command_line_.end()};
+}
+
+}  // namespace platform::shell::gtk

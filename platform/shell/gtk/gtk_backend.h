@@ -1,0 +1,47 @@
+#pragma once
+// The program's backend: the GTK 3 main loop is the UI thread; windows host WebKitGTK web views
+// on one web context of our own.
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "shell/backend.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/single_instance.h"
+#include "shell/gtk/web_environment.h"
+
+namespace platform::shell::gtk {
+
+class GtkBackend final : public Backend {
+  public:
+    GtkBackend();
+    ~GtkBackend() override;
+    GtkBackend(const GtkBackend&) = delete;
+    GtkBackend& operator=(const GtkBackend&) = delete;
+
+    Status initialize(AppCore& core) override;
+    int run(AppCore& core) override;
+    void request_exit(int code) override;
+    void restart() override;
+    void dispatch(std::function<void()> fn) override;
+    Result<std::shared_ptr<Window>> create_window(const WindowConfig& config) override;
+    Result<std::shared_ptr<TrayIcon>> create_tray(TrayConfig config) override;
+    std::optional<MonitorRect> monitor_from_point(std::int32_t x, std::int32_t y) override;
+    void release_facilities() override;
+    std::vector<std::string> start_arguments() override;
+
+  private:
+    std::vector<std::string> command_line_;
+    AppCore* core_ = nullptr;
+    SingleInstance single_instance_;
+    std::unique_ptr<WebEnvironment> environment_;
+    GMainLoop* loop_ = nullptr;
+    std::atomic<bool> running_{false};
+    std::atomic<int> exit_code_{0};
+    std::once_flag released_;
+};
+
+}  // namespace platform::shell::gtk

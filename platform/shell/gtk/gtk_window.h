@@ -1,0 +1,66 @@
+#pragma once
+// A GTK 3 window hosting one WebKitWebView at the local origin, with its window events handed
+// to the core's listeners.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "shell/app_core.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/invoke_channel.h"
+#include "shell/gtk/navigation_policy.h"
+#include "shell/gtk/web_environment.h"
+#include "shell/window.h"
+
+namespace platform::shell::gtk {
+
+class GtkShellWindow final : public Window {
+  public:
+    GtkShellWindow(const WindowConfig& config, const WebEnvironment& environment, AppCore& core);
+    ~GtkShellWindow() override;
+
+    GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
+    WebKitWebView* web_view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+
+    gboolean on_delete();
+    void on_destroy();
+    void on_state(const GdkEventWindowState* event);
+    void on_configure(const GdkEventConfigure* event);
+    void on_focus(bool gained);
+
+  protected:
+    Status show_impl() override;
+    Status hide_impl() override;
+    Status set_focus_impl() override;
+    Status unminimize_impl() override;
+    Result<bool> is_minimized_impl() override;
+    Result<bool> is_visible_impl() override;
+    Result<double> scale_factor_impl() override;
+    Result<PhysicalSize> outer_size_impl() override;
+    Result<PhysicalSize> inner_size_impl() override;
+    Status set_position_impl(PhysicalPosition position) override;
+    Status eval_impl(const std::string& script) override;
+
+  private:
+    void apply(const WindowConfig& config);
+    void deliver(WindowEvent event);
+    Status usable() const;
+    int scale() const;
+    PhysicalSize current_inner_size() const;
+
+    AppCore& core_;
+    GObjectPtr<GtkWidget> window_;
+    GObjectPtr<GtkWidget> view_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    std::unique_ptr<InvokeChannel> channel_;
+    std::unique_ptr<NavigationPolicy> navigation_;
+    std::vector<SignalConnection> signals_;
+    bool destroyed_ = false;
+    bool minimized_ = false;
+    PhysicalSize size_;
+    PhysicalPosition position_;
+};
+
+}  // namespace platform::shell::gtk

@@ -1,0 +1,131 @@
+#include "shell/gtk/invoke_channel.h"
+
+#include <memory>
+
+#include "shell/gtk/page_scripts.h"
+#include "shell/gtk/ui_thread.h"
+#include "shell/gtk/uri.h"
+
+namespace platform::shell::gtk {
+namespace {
+
+// A page's pending answer. WebKit objects are touched on the UI thread only, and the last
+// reference may be dropped on a worker, so the deleter hops to the UI thread.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    GObjectPtr<JSCContext> context;
+
+    PendingReply(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
+        : reply(webkit_script_message_reply_ref(message_reply)),
+          context(GObjectPtr<JSCContext>::retain(js_context)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() { webkit_script_message_reply_unref(reply); }
+
+    void settle(const std::string& text) const {
+        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
+    }
+};
+
+void delete_on_ui_thread(PendingReply* pending) {
+    if (on_ui_thread()) {
+        std::unique_ptr<PendingReply> owned(pending);
+        return;
+    }
+    ui_dispatch([pending] { std::unique_ptr<PendingReply> owned(pending); });
+}
+
+std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCValue* value) {
+    using Owned = std::unique_ptr<PendingReply, decltype(&delete_on_ui_thread)>;
+    return Owned(std::make_unique<PendingReply>(reply, jsc_value_get_context(value)).release(),
+                 delete_on_ui_thread);
+}
+
+Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending) {
+    return [pending = std::move(pending)](bool ok, const std::string& json_text) {
+        ui_dispatch([pending, text = encode_reply(ok, json_text)] { pending->settle(text); });
+    };
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) noexcept {
+    static_cast<InvokeChannel*>(data)->receive(value, reply);
+    return TRUE;
+}
+
+}  // namespace
+
+std::string encode_reply(bool ok, const std::string& json_text) {
+    // The answer is JSON text already; put in as it is, it keeps its members' order.
+    return std::string(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + json_text + "}";
+}
+
+DecodedMessage decode_message(std::string_view text) {
+    DecodedMessage decoded;
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("key") || !message["key"].is_string() ||
+        !message.contains("cmd") || !message["cmd"].is_string()) {
+        decoded.error = "the invoke message is malformed";
+        return decoded;
+    }
+    // The arguments come as the JSON text the page made of them.
+    std::string args_text = "{}";
+    if (message.contains("args")) {
+        if (!message["args"].is_string()) {
+            decoded.error = "the invoke message is malformed";
+            return decoded;
+        }
+        args_text = message["args"].get<std::string>();
+    }
+    Json args = Json::parse(args_text, nullptr, false);
+    if (args.is_discarded()) {
+        decoded.error = "the invoke message is malformed";
+        return decoded;
+    }
+    decoded.key = message["key"].get<std::string>();
+    decoded.command = message["cmd"].get<std::string>();
+    decoded.args = std::move(args);
+    decoded.args_text = std::move(args_text);
+    return decoded;
+}
+
+InvokeChannel::InvokeChannel(AppCore& core, std::string window_label,
+                             WebKitUserContentManager* manager, WebKitWebView* view)
+    : core_(core),
+      window_label_(std::move(window_label)),
+      manager_(GObjectPtr<WebKitUserContentManager>::retain(manager)),
+      view_(view) {
+    std::string signal = std::string("script-message-with-reply-received::") + invoke_channel_name;
+    received_ = connect_signal(manager, signal.c_str(), on_message, this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        manager, invoke_channel_name, nullptr);
+}
+
+InvokeChannel::~InvokeChannel() {
+    received_.disconnect();
+    webkit_user_content_manager_unregister_script_message_handler(manager_.get(),
+                                                                  invoke_channel_name);
+}
+
+void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
+    std::shared_ptr<PendingReply> pending = hold(reply, value);
+    DecodedMessage message;
+    if (jsc_value_is_string(value)) {
+        CharPtr text(jsc_value_to_string(value));
+        message = decode_message(text.get());
+    } else {
+        message.error = "the invoke message is malformed";
+    }
+    if (!message.error.empty()) {
+        pending->settle(encode_reply(false, Json(message.error).dump()));
+        return;
+    }
+    const char* address = webkit_web_view_get_uri(view_);
+    core_.handle_page_message(
+        PageMessage{window_label_, address != nullptr && is_local_origin(address),
+                    std::move(message.key), std::move(message.command), std::move(message.args),
+                    reply_to(std::move(pending)), std::move(message.args_text)});
+}
+
+}  // namespace platform::shell::gtk

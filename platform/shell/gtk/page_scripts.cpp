@@ -1,0 +1,59 @@
+#include "shell/gtk/page_scripts.h"
+
+#include <array>
+
+#include "shell/context.h"
+#include "shell/fatal.h"
+#include "shell/gtk/media_sources_webkit_bug_146351.h"
+
+namespace zr::embedded {
+std::string_view shell_shell_bridge_js();
+std::string_view shell_process_entry_js();
+std::string_view shell_updater_entry_js();
+}  // namespace zr::embedded
+
+namespace platform::shell::gtk {
+namespace {
+
+constexpr std::string_view key_marker = "@SHELL_INVOKE_KEY@";
+
+}  // namespace
+
+std::string bridge_script(std::string_view invoke_key) {
+    std::string script(zr::embedded::shell_shell_bridge_js());
+    std::size_t at = script.find(key_marker);
+    if (at == std::string::npos || script.find(key_marker, at + 1) != std::string::npos) {
+        fatal("the shell's bridge script has no single invoke key marker");
+    }
+    script.replace(at, key_marker.size(), invoke_key);
+    return script;
+}
+
+std::vector<std::string> page_scripts(std::string_view invoke_key,
+                                      const std::optional<std::string>& initialization_script) {
+    std::vector<std::string> scripts = {
+        bridge_script(invoke_key),
+        std::string(zr::embedded::shell_process_entry_js()),
+        std::string(zr::embedded::shell_updater_entry_js()),
+        std::string(media_sources_workaround_script()),
+    };
+    if (initialization_script) {
+        scripts.push_back(*initialization_script);
+    }
+    return scripts;
+}
+
+void install_page_scripts(WebKitUserContentManager* manager,
+                          const std::vector<std::string>& scripts) {
+    std::string pattern = std::string(local_origin) + "/*";
+    std::array<const char*, 2> allow_list = {pattern.c_str(), nullptr};
+    for (const std::string& source : scripts) {
+        WebKitUserScript* script = webkit_user_script_new(
+            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+}  // namespace platform::shell::gtk

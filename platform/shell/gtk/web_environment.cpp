@@ -1,0 +1,59 @@
+#include "shell/gtk/web_environment.h"
+
+namespace platform::shell::gtk {
+namespace {
+
+std::string join(const char* base, const std::string& name) {
+    CharPtr path(g_build_filename(base, name.c_str(), nullptr));
+    return path.get();
+}
+
+}  // namespace
+
+DataFolders data_folders_for(const std::string& app_identifier) {
+    return {join(g_get_user_data_dir(), app_identifier),
+            join(g_get_user_cache_dir(), app_identifier)};
+}
+
+Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& context) {
+    if (!context.assets) {
+        return make_error("the context has no asset provider");
+    }
+    auto environment = std::make_unique<WebEnvironment>(context.assets);
+    DataFolders folders = data_folders_for(context.app_identifier);
+    environment->data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                        "base-cache-directory", folders.cache.c_str(), nullptr));
+    environment->context_ = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(environment->data_manager_.get()));
+    WebKitWebContext* web_context = environment->context_.get();
+    environment->scheme_.register_on(web_context);
+    std::string scheme(local_scheme);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    if (context.pinned_certificate) {
+        if (Status status = environment->pin_certificate(*context.pinned_certificate); !status) {
+            return status.error();
+        }
+    }
+    return environment;
+}
+
+WebEnvironment::~WebEnvironment() = default;
+
+Status WebEnvironment::pin_certificate(const PinnedCertificate& pin) {
+    ErrorSlot error;
+    auto certificate = GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_pem(
+        pin.pem.c_str(), static_cast<gssize>(pin.pem.size()), error.out()));
+    if (!certificate) {
+        return make_error("the pinned certificate cannot be read: " + error.message());
+    }
+    // Exactly this certificate for exactly this host; every other TLS error still fails.
+    std::string host = pin.host.substr(0, pin.host.rfind(':'));
+    webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate.get(),
+                                                      host.c_str());
+    return {};
+}
+
+}  // namespace platform::shell::gtk

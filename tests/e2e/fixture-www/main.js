@@ -1,0 +1,102 @@
+// The fixture's main page: checks the shell's page interface and reports what it saw.
+"use strict";
+
+function rejection(promise) {
+  return promise.then(
+    (value) => ({ rejected: false, value }),
+    (error) => ({ rejected: true, type: typeof error, text: String(error) }),
+  );
+}
+
+function watchPlayback(element, name) {
+  let reported = false;
+  element.addEventListener("timeupdate", () => {
+    if (!reported && element.currentTime > 0.5) {
+      reported = true;
+      report(`${name}-playing`, {
+        src: element.src,
+        attribute: element.getAttribute("src"),
+        currentSrc: element.currentSrc,
+        time: element.currentTime,
+      });
+    }
+  });
+  element.addEventListener("error", () => report(`${name}-error`, element.error && element.error.code));
+}
+
+async function checkInvokes() {
+  report("unknown-command", await rejection(window.__SHELL__.core.invoke("no_such_command", {})));
+  report("process-exit", await rejection(window.__SHELL__.process.exit(0)));
+  report("updater-check", await rejection(window.__SHELL__.updater.check()));
+  setTimeout(() => report("alive-after-exit", true), 1500);
+}
+
+async function checkEvents() {
+  let heard = false;
+  await window.__SHELL__.event.listen("from-mini", (record) => {
+    if (!heard) {
+      heard = true;
+      report("event-from-mini", record);
+    }
+  });
+  // The mini page may still be loading; ask until it answers.
+  const ask = setInterval(() => {
+    if (heard) {
+      clearInterval(ask);
+      return;
+    }
+    window.__SHELL__.event.emit("from-main", { n: 41 });
+  }, 300);
+}
+
+function checkMedia() {
+  const audio = new Audio("media/tone.mp3");
+  watchPlayback(audio, "audio");
+  audio.play().catch((error) => report("audio-play-failed", String(error)));
+  const video = document.getElementById("clip");
+  watchPlayback(video, "video");
+  video.play().catch((error) => report("video-play-failed", String(error)));
+}
+
+// A link over the whole page for the driver to click, then navigations by script.
+function checkNavigation() {
+  const link = document.createElement("a");
+  link.href = `http://127.0.0.1:${REPORT_PORT}/link-click`;
+  link.target = "_blank";
+  link.textContent = "away";
+  link.style.cssText = "position:fixed;inset:0;display:block;z-index:10;background:#fff";
+  link.addEventListener("click", () => {
+    setTimeout(() => {
+      location.href = "mailto:nobody@example.invalid";
+    }, 300);
+    setTimeout(() => {
+      location.href = `http://127.0.0.1:${REPORT_PORT}/top-frame-navigation`;
+    }, 900);
+    setTimeout(() => report("still-here", location.href), 4000);
+  });
+  document.body.appendChild(link);
+  report("link-shown", true);
+}
+
+window.addEventListener("message", (event) => {
+  if (event.data && event.data.frame) {
+    report("frame", event.data);
+  }
+});
+
+document.addEventListener("DOMContentLoaded", () => {
+  const loads = Number(sessionStorage.getItem("loads") || "0") + 1;
+  sessionStorage.setItem("loads", String(loads));
+  report("globals", { atStart: window.GLOBALS_AT_START, now: shellGlobals(), loads });
+  if (loads === 1) {
+    // Every load gets the shell's scripts: reload once and look again, once the markup video's
+    // first attempt at its original address is over (see the media workaround).
+    window.addEventListener("load", () => setTimeout(() => location.reload(), 200));
+    return;
+  }
+  localStorage.setItem("zr_fixture", "kept");
+  checkInvokes();
+  checkEvents();
+  checkMedia();
+  setTimeout(checkNavigation, 4000);
+});

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/compat.h"
+#include "shell/gtk/invoke_channel.h"
+#include "shell/gtk/page_scripts.h"
+#include "shell/gtk/start_arguments.h"
+#include "shell/gtk/uri.h"
+#include "shell/gtk/web_environment.h"
+#include "shell/gtk/web_view_factory.h"
+
+namespace gtk = platform::shell::gtk;
+using platform::shell::Json;
+
+TEST(LocalOrigin, OnlyTheSchemeAndHostOfTheLocalOriginCount) {
+    struct Case {
+        const char* uri;
+        bool local;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"zentrova://app.localhost/index.html", true},
+             {"zentrova://app.localhost/", true},
+             {"zentrova://app.localhost", true},
+             {"ZENTROVA://APP.LOCALHOST/mini.html?x=1#y", true},
+             {"zentrova://app.localhost:8080/index.html", false},
+             {"zentrova://user@app.localhost/index.html", false},
+             {"zentrova://other.localhost/index.html", false},
+             {"zentrova://app.localhost.example/index.html", false},
+             {"http://app.localhost/index.html", false},
+             {"blob:zentrova://app.localhost/1234", false},
+             {"about:blank", false},
+             {"", false},
+             {"not a uri", false},
+         }) {
+        EXPECT_EQ(gtk::is_local_origin(c.uri), c.local) << c.uri;
+    }
+}
+
+TEST(Navigation, WebAddressesGoToTheBrowserAndTheRestIsDropped) {
+    using V = gtk::NavigationVerdict;
+    struct Case {
+        const char* uri;
+        V verdict;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"zentrova://app.localhost/mini.html", V::stay},
+             {"https://www.example.org/impressum", V::open_browser},
+             {"HTTP://127.0.0.1:8080/x", V::open_browser},
+             {"https:///no-host", V::drop},
+             {"mailto:someone@example.org", V::drop},
+             {"javascript:alert(1)", V::drop},
+             {"file:///etc/passwd", V::drop},
+             {"data:text/html,hi", V::drop},
+             {"about:blank", V::drop},
+             {"zentrova://elsewhere/index.html", V::drop},
+             {"ftp://example.org/", V::drop},
+         }) {
+        EXPECT_EQ(gtk::classify_navigation(c.uri), c.verdict) << c.uri;
+    }
+}
+
+TEST(InvokeMessages, WellFormedMessagesAreDecoded) {
+    gtk::DecodedMessage message = gtk::decode_message(
+        R"({"key":"k","cmd":"prefs_get","args":"{\"key\":\"zr_eq\",\"key\":\"zr_liked\"}"})");
+    EXPECT_TRUE(message.error.empty());
+    EXPECT_EQ(message.key, "k");
+    EXPECT_EQ(message.command, "prefs_get");
+    // The text as sent, a repeated member included, beside what the parser made of it.
+    EXPECT_EQ(message.args_text, R"({"key":"zr_eq","key":"zr_liked"})");
+    EXPECT_TRUE(message.args.is_object());
+    gtk::DecodedMessage bare = gtk::decode_message(R"({"key":"k","cmd":"c"})");
+    EXPECT_EQ(bare.args, Json::object());
+    EXPECT_EQ(bare.args_text, "{}");
+}
+
+TEST(InvokeMessages, MalformedMessagesAreRefused) {
+    for (const char* text :
+         {"", "null", "[]", "{", R"({"cmd":"c"})", R"({"key":"k"})", R"({"key":1,"cmd":"c"})",
+          R"({"key":"k","cmd":[]})", R"({"key":"k","cmd":"c","args":"{"})",
+          R"({"key":"k","cmd":"c","args":{"a":1}})", "\xff\xfe"}) {
+        EXPECT_EQ(gtk::decode_message(text).error, "the invoke message is malformed") << text;
+    }
+}
+
+TEST(InvokeMessages, RepliesCarryTheAnswerTextAsItIs) {
+    // Members keep their order: the answer's text goes in unchanged.
+    EXPECT_EQ(gtk::encode_reply(true, R"({"z":1,"a":2})"), R"({"ok":true,"value":{"z":1,"a":2}})");
+    EXPECT_EQ(Json::parse(gtk::encode_reply(true, "null")),
+              (Json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(Json::parse(gtk::encode_reply(false, R"("command x not found")")),
+              (Json{{"ok", false}, {"error", "command x not found"}}));
+}
+
+TEST(PageScripts, TheKeyGoesIntoTheBridgeAndTheOrderIsFixed) {
+    std::string key(32, 'a');
+    std::string bridge = gtk::bridge_script(key);
+    EXPECT_NE(bridge.find("\"" + key + "\""), std::string::npos);
+    EXPECT_EQ(bridge.find("@SHELL_INVOKE_KEY@"), std::string::npos);
+
+    auto without = gtk::page_scripts(key, std::nullopt);
+    ASSERT_EQ(without.size(), 4U);
+    EXPECT_EQ(without[0], bridge);
+    EXPECT_NE(without[1].find("shell.process ="), std::string::npos);
+    EXPECT_NE(without[2].find("shell.updater ="), std::string::npos);
+    EXPECT_NE(without[3].find("146351"), std::string::npos);
+    auto with = gtk::page_scripts(key, std::string("window.shim = 1;"));
+    ASSERT_EQ(with.size(), 5U);
+    EXPECT_EQ(with.back(), "window.shim = 1;");
+}
+
+TEST(StartArguments, TheCmdlineFileIsSplitAtEveryNul) {
+    using List = std::vector<std::string>;
+    EXPECT_EQ(gtk::split_command_line(std::string("/bin/zr\0--a\0\0b c\0", 16)),
+              (List{"/bin/zr", "--a", "", "b c"}));
+    EXPECT_EQ(gtk::split_command_line(""), List{});
+    EXPECT_EQ(gtk::split_command_line("no-terminator"), List{"no-terminator"});
+    List own = gtk::read_command_line();
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own.front().find("shell_gtk_helpers_test"), std::string::npos);
+}
+
+TEST(PageData, LivesUnderTheXdgDataAndCacheFoldersOfTheApplication) {
+    setenv("XDG_DATA_HOME", "/tmp/zr-data", 1);
+    setenv("XDG_CACHE_HOME", "/tmp/zr-cache", 1);
+    // GLib reads the variables at its first call, which is this one (ctest runs each case alone).
+    gtk::DataFolders folders = gtk::data_folders_for("example.zentrova.radio.desktop");
+    EXPECT_EQ(folders.data, "/tmp/zr-data/example.zentrova.radio.desktop");
+    EXPECT_EQ(folders.cache, "/tmp/zr-cache/example.zentrova.radio.desktop");
+}
+
+TEST(LocalAddress, PagesAreAddressedAtTheLocalOrigin) {
+    EXPECT_EQ(gtk::local_address("index.html"), "zentrova://app.localhost/index.html");
+    EXPECT_EQ(gtk::local_address("/mini.html"), "zentrova://app.localhost/mini.html");
+}

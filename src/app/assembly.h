@@ -10,30 +10,34 @@
 #include "app/second_instance.h"
 #include "app/setup.h"
 #include "app/startup_thread.h"
+#include "bridge/commands.h"
 #include "bridge/playing.h"
+#include "config/build_settings.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "tray/window_events.h"
 #include "tray/windows.h"
+#include "update/updater_plugin.h"
 
 namespace zr::app {
 
 namespace shell = platform::shell;
 
-inline constexpr const char* user_agent = "ZENTROVA-Radio-Desktop";
-
 // Steps 2 to 9; step 1, creating the builder, is the caller's.
 template <class Builder>
 void assemble(Builder& builder) {
     builder.single_instance(on_second_instance);
-    // 3. The update facility: builder.plugin(...) with the update plugin of src/update/.
+    builder.plugin(update::updater_plugin());
     builder.plugin(shell::process_plugin());
-    // 5. The shared HTTP client of src/bridge/ with user_agent; an error is
-    //    shell::fatal("http client: " + error).
-    // 6. Managed states in this order: HttpClient (the client of step 5), Mini, Playing.
+    auto client = bridge::build_http_client(zr::embedded::pinned_certificate_pem());
+    if (!client) {
+        shell::fatal("http client: " + client.error().message);
+    }
+    builder.template manage<bridge::HttpClient>(std::move(client).value());
     builder.template manage<tray::Mini>();
     builder.template manage<bridge::Playing>();
-    // 7. builder.invoke_handler(...) with invoke_handler of src/bridge/.
-    // 8. builder.on_window_event(...) with handle_window_event of src/tray/.
+    builder.invoke_handler(bridge::invoke_handler);
+    builder.on_window_event(tray::handle_window_event);
     builder.setup(setup_app);
 }
 

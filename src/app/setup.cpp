@@ -1,10 +1,20 @@
 #include "app/setup.h"
 
 #include "app/windows.h"
+#include "bridge/commands.h"
+#include "media/controls.h"
+#include "shell/paths.h"
 #include "tray/mini_window.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
+#include "update/run_update_task.h"
 
 namespace zr::app {
 namespace {
+
+shell::Status load_preferences(shell::AppHandle& app, SetupState&) {
+    return bridge::load_prefs(app, shell::user_config_folder(), app.context().app_identifier);
+}
 
 shell::Status create_main_window(shell::AppHandle& app, SetupState& state) {
     auto main = app.create_window(main_window_config());
@@ -19,6 +29,27 @@ shell::Status create_mini_window(shell::AppHandle& app, SetupState&) {
     return tray::create_mini_window(app);
 }
 
+shell::Status build_tray_menu(shell::AppHandle&, SetupState& state) {
+    state.tray_menu = tray::build_tray_menu();
+    return {};
+}
+
+shell::Status build_tray_icon(shell::AppHandle& app, SetupState& state) {
+    return tray::build_tray_icon(app, std::move(state.tray_menu));
+}
+
+// Failures are written to standard error and leave Media empty; start-up goes on.
+shell::Status create_media_controls(shell::AppHandle& app, SetupState&) {
+    media::setup_media_controls(app);
+    return {};
+}
+
+// The task runs on its own until the process ends; nobody keeps its handle.
+shell::Status start_update_task(shell::AppHandle& app, SetupState&) {
+    app.runtime().spawn([app] { update::run_update_task(app); });
+    return {};
+}
+
 shell::Status release_main_window(shell::AppHandle&, SetupState& state) {
     state.main.reset();
     return {};
@@ -28,16 +59,13 @@ shell::Status release_main_window(shell::AppHandle&, SetupState& state) {
 
 std::vector<SetupStep> setup_steps() {
     return {
-        // 1. Preferences (src/bridge/): load the store and register Prefs; only an unusable
-        //    preferences folder is an error.
+        {"load preferences", load_preferences},
         {"create window main", create_main_window},
         {"create window mini", create_mini_window},
-        // 4. Tray menu (src/tray/): its items and the menu; an error stops start-up.
-        // 5. Tray icon (src/tray/): picture, id, tooltip, menu and handlers; an error stops
-        // start-up.
-        // 6. Media controls (platform/media_controls/) on state.main; failures are logged, never
-        //    stop start-up, and Media is registered in every case.
-        // 7. Update task (src/update/): run_update_task spawned on app.runtime(), handle dropped.
+        {"build tray menu", build_tray_menu},
+        {"build tray icon", build_tray_icon},
+        {"create media controls", create_media_controls},
+        {"start update task", start_update_task},
         {"release window main", release_main_window},
     };
 }

@@ -16,6 +16,7 @@ namespace shell = platform::shell;
 // What one step hands to the next.
 struct SetupState {
     std::shared_ptr<shell::Window> main;  // kept from its creation until the setup step returns
+    shell::Menu tray_menu;                // built by one step, handed to the tray icon's
 };
 
 struct SetupStep {

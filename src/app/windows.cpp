@@ -1,5 +1,6 @@
 #include "app/windows.h"
 
+#include "bridge/desktop_shim.h"
 #include "tray/windows.h"
 
 namespace zr::app {
@@ -18,8 +19,7 @@ shell::WindowConfig main_window_config() {
     config.min_inner_size = shell::LogicalSize{360, 640};
     config.background = shell::Rgba{0xD4, 0x20, 0x2E, 0xFF};
     config.background_throttling = false;
-    // The desktop shim (src/bridge/desktop_shim.h, zr::embedded::desktop_shim()) is set here as
-    // config.initialization_script.
+    config.initialization_script = std::string(zr::embedded::desktop_shim());
     return config;
 }
 

@@ -245,12 +245,10 @@ shell::Status load_prefs(const AppHandle& app, const std::filesystem::path& conf
     return {};
 }
 
-shell::Result<HttpClient> build_http_client(const shell::Context& context) {
+shell::Result<HttpClient> build_http_client(std::string_view pinned_certificate_pem) {
     HttpClientOptions options;
     options.user_agent = user_agent;
-    if (context.pinned_certificate) {
-        options.extra_certificates = context.pinned_certificate->pem;
-    }
+    options.extra_certificates = std::string(pinned_certificate_pem);
     return HttpClient::build(std::move(options));
 }
 

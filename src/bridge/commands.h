@@ -27,7 +27,7 @@ shell::Status load_prefs(const shell::AppHandle& app, const std::filesystem::pat
                          std::string_view app_identifier);
 
 // The one client of every http_request: the program's user agent, the proxies of the
-// environment and, in development builds, the pinned certificate of the context.
-shell::Result<HttpClient> build_http_client(const shell::Context& context);
+// environment and, in development builds, the pinned certificate (PEM; empty for none).
+shell::Result<HttpClient> build_http_client(std::string_view pinned_certificate_pem);
 
 }  // namespace zr::bridge

@@ -11,6 +11,8 @@
 #include "app/assembly.h"
 #include "app/setup.h"
 #include "app/windows.h"
+#include "bridge/http_client.h"
+#include "config/build_settings.h"
 #include "shell/testing/testing_backend.h"
 #include "tray/mini_window.h"
 
@@ -37,10 +39,10 @@ class RecordingBuilder {
         builder_.plugin(std::move(plugin));
         return *this;
     }
-    template <class T>
-    RecordingBuilder& manage() {
+    template <class T, class... Args>
+    RecordingBuilder& manage(Args&&... args) {
         log().push_back(std::string("manage ") + typeid(T).name());
-        builder_.manage<T>();
+        builder_.manage<T>(std::forward<Args>(args)...);
         return *this;
     }
     RecordingBuilder& invoke_handler(shell::CommandHandler handler) {
@@ -82,6 +84,14 @@ shell::Context program_context() {
                                         "media_set_state", "open_main_window", "http_request"};
     context.permissions.grants = {
         {{"main", "mini"}, {"event:emit", "event:emit_to", "event:listen", "event:unlisten"}}};
+    // An endpoint on a closed loopback port: the update task's first check fails at once.
+    context.plugins["updater"] = {
+        {"endpoints", {"https://127.0.0.1:9/downloads/desktop/latest.json"}},
+        {"pubkey", std::string(zr::config::build::update_public_key)},
+        {"install_mode", "passive"},
+        {"installer_args", shell::Json::array()},
+        {"allow_insecure_transport", false},
+        {"allow_downgrades", false}};
     return context;
 }
 
@@ -123,9 +133,13 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
     EXPECT_EQ(zr::app::run_application(app), 0);
     std::vector<std::string> expected = {
         "single_instance",
+        "plugin updater",
         "plugin process",
+        std::string("manage ") + typeid(zr::bridge::HttpClient).name(),
         std::string("manage ") + typeid(zr::tray::Mini).name(),
         std::string("manage ") + typeid(zr::bridge::Playing).name(),
+        "invoke_handler",
+        "on_window_event",
         "setup",
         "context",
         "build",
@@ -203,8 +217,10 @@ TEST(SetupStep, CreatesMainThenMiniAndReleasesMain) {
     for (const auto& step : zr::app::setup_steps()) {
         names.push_back(step.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"create window main", "create window mini",
-                                               "release window main"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"load preferences", "create window main",
+                                               "create window mini", "build tray menu",
+                                               "build tray icon", "create media controls",
+                                               "start update task", "release window main"}));
 }
 
 TEST(SetupStep, AWindowThatCannotBeBuiltStopsStartUp) {
@@ -314,7 +330,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
               900,
               {{360, 640}},
               {0xD4, 0x20, 0x2E, 0xFF},
-              {true, true, true, true, false, false, false, false, false}},
+              {true, true, true, true, false, false, false, false, true}},
              {zr::tray::mini_window_config(),
               "mini",
               "mini.html",
@@ -348,6 +364,10 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
                                      c.background_throttling,
                                      c.initialization_script.has_value()};
         EXPECT_EQ(flags, e.flags) << e.label;
+        if (c.initialization_script) {
+            EXPECT_NE(c.initialization_script->find("window.Capacitor"), std::string::npos);
+            EXPECT_EQ(c.initialization_script->find("@ZR_WEB_HOST@"), std::string::npos);
+        }
     }
 }
 

@@ -352,9 +352,8 @@ TEST(LoadPrefs, FailsWhenTheFolderCannotBeMade) {
 }
 
 TEST(BuildHttpClient, TrustsThePinnedCertificate) {
-    shell::Context context;
-    context.pinned_certificate = shell::PinnedCertificate{"127.0.0.1", "not a certificate"};
-    EXPECT_TRUE(build_http_client(context).ok());
+    EXPECT_TRUE(build_http_client("not a certificate").ok());
+    EXPECT_TRUE(build_http_client("").ok());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shell/app_core.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
+#include "shell/gtk/sni_tray.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
 
@@ -111,9 +112,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
-    // The StatusNotifierItem tray (sni_tray.h) is created here.
-    static_cast<void>(config);
-    return make_error("no tray backend is linked");
+    return make_sni_tray(std::move(config), core_->handle());
 }
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {

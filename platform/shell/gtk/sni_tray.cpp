@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "shell/gtk/sni_pixmap.h"
 
@@ -34,12 +35,15 @@ Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app
     if (!argb) {
         return argb.error();
     }
-    auto bus = gdbus::session_bus();
-    if (!bus) {
-        return bus.error();
-    }
     auto tray =
         std::make_shared<SniTray>(std::move(config), std::move(app), std::move(argb).value());
+    auto bus = gdbus::session_bus();
+    if (!bus) {
+        // Without a session bus there is no notification area to show the icon in; the program
+        // runs on without one, and the icon keeps its tooltip for nobody.
+        std::fprintf(stderr, "[tray] unavailable: %s\n", bus.error().message.c_str());
+        return std::shared_ptr<TrayIcon>(std::move(tray));
+    }
     if (Status started = tray->start(bus.value().get()); !started) {
         return started.error();
     }

@@ -24,6 +24,7 @@ inline constexpr const char* sni_menu_path = "/MenuBar";
 inline constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
 
 // Builds the icon on the session bus; registered with every StatusNotifierWatcher that appears.
+// Without a session bus the icon is built unexported, after one line on standard error.
 Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app);
 
 class SniTray final : public TrayIcon, private gdbus::ObjectHandler {

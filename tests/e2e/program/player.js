@@ -1,0 +1,69 @@
+"use strict";
+// The real program as a user meets it: a fresh desktop session, the stand-in servers on the
+// build's fixed ports, a notification area (a StatusNotifierWatcher), and the program itself,
+// with the handles a test drives it through. Not a test file: the tests of this folder use it.
+const fs = require("node:fs");
+const path = require("node:path");
+const { startSession, paths, colourDistance } = require("../support");
+
+const PROGRAM = process.env.ZR_PROGRAM || paths.programPath();
+const MPRIS_NAME = "zentrova";
+
+// The preferences file of this build, relative to XDG_CONFIG_HOME.
+function prefsFile() {
+  return path.join(paths.appIdentifier(), "prefs.json");
+}
+
+// Where a test leaves screenshots and recordings for people to look at.
+function artifactsDir(name) {
+  const dir = path.join(process.env.ZR_E2E_ARTIFACTS || path.join(paths.buildDir(), "e2e-artifacts"), name);
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+const BRAND_RED = "#d4202e";
+
+// Waits until the main window shows the player rather than its black splash: the header band
+// at the top of the page is on the brand red once the first load is done. Remote actions that
+// arrive earlier find no channels yet and do nothing, as for a user who presses too soon.
+async function waitUntilReady(session, windowId, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const shot = await session.screenshot(undefined, windowId);
+    const band = shot.dominantColour({ x: 0, y: 2, width: shot.width, height: 16 }, { bits: 4 });
+    if (colourDistance(band, BRAND_RED) < 40) return;
+    if (Date.now() > deadline) throw new Error(`the splash did not go within ${timeoutMs} ms (top band ${band.hex})`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+// Starts the program in `session` (a fresh one when none is given) and waits until its main
+// window shows, its tray item is registered, its page has asked the radio host for what plays
+// and its splash is gone. Options: prefs (an object written as prefs.json first), args, devRadio (options of the
+// stand-in; `false` to start none), env, session, radio, watcher.
+async function startPlayer(t, options = {}) {
+  const session = options.session || (await startSession({ t, env: options.env }));
+  const radio = options.radio || (options.devRadio === false ? null : await session.startDevRadio(options.devRadio || {}));
+  const watcher = options.watcher || (await session.startWatcher());
+  if (options.prefs) session.writeConfig(prefsFile(), options.prefs);
+  const since = radio ? radio.mark() : 0;
+  const app = session.spawn(PROGRAM, options.args || []);
+  const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+  const tray = await session.trayItemFrom(watcher);
+  if (radio) await radio.waitForRequest({ path: /^\/api\/nowplaying/, since }, 30000);
+  await waitUntilReady(session, main);
+  // The page makes its channels and dial right after the splash goes.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  return {
+    session,
+    radio,
+    watcher,
+    app,
+    tray,
+    main,
+    mpris: session.mpris(MPRIS_NAME),
+    prefs: () => session.readConfig(prefsFile()),
+  };
+}
+
+module.exports = { startPlayer, waitUntilReady, prefsFile, artifactsDir, PROGRAM, MPRIS_NAME, BRAND_RED };

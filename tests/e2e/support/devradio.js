@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { request } = require("../../../tools/dev-radio/testing");
 const { until } = require("./exec");
-const { repoRoot, devRadioState } = require("./paths");
+const { repoRoot, devRadioState, demoPortOffset } = require("./paths");
 
 const SERVER = path.join(repoRoot, "tools", "dev-radio", "server.js");
 
@@ -124,7 +124,11 @@ async function startDevRadio(session, { state, fresh = false, ports = "fixed", p
   const log = path.join(scratch, `dev-radio-${Date.now()}.jsonl`);
   const args = [SERVER, "--state", folder, "--log", log];
   if (ports === "random") args.push("--random-ports");
-  else if (portOffset) args.push("--port-offset", String(portOffset));
+  else {
+    // The fixed ports, shifted as this build shifted them.
+    const offset = portOffset === undefined ? demoPortOffset() : portOffset;
+    if (offset) args.push("--port-offset", String(offset));
+  }
   if (burstMs !== undefined) args.push("--burst-ms", String(burstMs));
   const program = session.spawn(process.execPath, args, { name: "dev-radio" });
   const m = await program.waitForLine(/^\[dev-radio\] ready (.*)$/, 120000, { stream: "stdout" });

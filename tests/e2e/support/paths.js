@@ -29,10 +29,18 @@ function appIdentifier() {
   return m[1];
 }
 
+// How far this build shifted the stand-in's fixed ports (ZR_DEMO_PORT_OFFSET), so that builds
+// of several checkouts can run their end-to-end tests on one machine at once.
+function demoPortOffset() {
+  const cache = fs.readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const m = /^ZR_DEMO_PORT_OFFSET:STRING=(\d+)$/m.exec(cache);
+  return m ? Number(m[1]) : 0;
+}
+
 function dbusPeerPath() {
   const file = process.env.ZR_DBUS_PEER || path.join(buildDir(), "tests", "e2e", "support", "zr-dbus-peer");
   if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target zr-dbus-peer`);
   return file;
 }
 
-module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier };
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier, demoPortOffset };

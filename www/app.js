@@ -499,6 +499,10 @@ function historyRow(song, kind, labelHTML) {
     `<div class="history-artist">${escapeHTML(song.artist || "Unknown")}</div></div>${label}</div>`;
 }
 
+// The rows last written. An open sheet is refreshed with every screen refresh, every 10 s for
+// days in the hidden window; its rows are rebuilt only when they changed.
+let historyMarkup = null;
+
 function renderHistoryList() {
   const channel = displayStation();
   if (!channel) return;
@@ -513,7 +517,10 @@ function renderHistoryList() {
   for (const entry of channel.history || []) {
     rows.push(historyRow(entry, "", entry.played_at ? clockTime(entry.played_at) : ""));
   }
-  list.innerHTML = rows.join("");
+  const markup = rows.join("");
+  if (markup === historyMarkup && list.childElementCount === rows.length) return;
+  historyMarkup = markup;
+  list.innerHTML = markup;
 }
 
 // ---- Info sheet ----

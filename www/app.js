@@ -499,15 +499,19 @@ function historyRow(song, kind, labelHTML) {
     `<div class="history-artist">${escapeHTML(song.artist || "Unknown")}</div></div>${label}</div>`;
 }
 
-// The rows last written. An open sheet is refreshed with every screen refresh, every 10 s for
-// days in the hidden window; its rows are rebuilt only when they changed.
-let historyMarkup = null;
+// The station name and rows last written. An open sheet is refreshed with every screen refresh,
+// every 10 s for days in the hidden window; what did not change is not written again.
+const historyShown = { label: null, rows: null };
 
 function renderHistoryList() {
   const channel = displayStation();
   if (!channel) return;
   const station = document.getElementById("history-station");
-  if (station) station.innerHTML = stationNameHTML(channel.shortName || channel.name);
+  const label = stationNameHTML(channel.shortName || channel.name);
+  if (station && label !== historyShown.label) {
+    station.innerHTML = label;
+    historyShown.label = label;
+  }
   const list = document.getElementById("history-list");
   if (!list) return;
   const rows = [];
@@ -518,8 +522,8 @@ function renderHistoryList() {
     rows.push(historyRow(entry, "", entry.played_at ? clockTime(entry.played_at) : ""));
   }
   const markup = rows.join("");
-  if (markup === historyMarkup && list.childElementCount === rows.length) return;
-  historyMarkup = markup;
+  if (markup === historyShown.rows && list.childElementCount === rows.length) return;
+  historyShown.rows = markup;
   list.innerHTML = markup;
 }
 

@@ -499,11 +499,19 @@ function historyRow(song, kind, labelHTML) {
     `<div class="history-artist">${escapeHTML(song.artist || "Unknown")}</div></div>${label}</div>`;
 }
 
+// The station name and rows last written. An open sheet is refreshed with every screen refresh,
+// every 10 s for days in the hidden window; what did not change is not written again.
+const historyShown = { label: null, rows: null };
+
 function renderHistoryList() {
   const channel = displayStation();
   if (!channel) return;
   const station = document.getElementById("history-station");
-  if (station) station.innerHTML = stationNameHTML(channel.shortName || channel.name);
+  const label = stationNameHTML(channel.shortName || channel.name);
+  if (station && label !== historyShown.label) {
+    station.innerHTML = label;
+    historyShown.label = label;
+  }
   const list = document.getElementById("history-list");
   if (!list) return;
   const rows = [];
@@ -513,7 +521,10 @@ function renderHistoryList() {
   for (const entry of channel.history || []) {
     rows.push(historyRow(entry, "", entry.played_at ? clockTime(entry.played_at) : ""));
   }
-  list.innerHTML = rows.join("");
+  const markup = rows.join("");
+  if (markup === historyShown.rows && list.childElementCount === rows.length) return;
+  historyShown.rows = markup;
+  list.innerHTML = markup;
 }
 
 // ---- Info sheet ----

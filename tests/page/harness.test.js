@@ -39,6 +39,32 @@ test("promises chained behind a timer settle within the same tick", async () => 
   assert.equal(page.window.done, true);
 });
 
+test("settle waits for setImmediate work to end, and for no more rounds than that", async () => {
+  const page = createPage({ scripts: [] });
+  assert.equal(await page.settle(), 1, "nothing queued: one round");
+  let steps = 0;
+  const next = () => {
+    steps += 1;
+    if (steps < 12) setImmediate(() => Promise.resolve().then(next));
+  };
+  setImmediate(next);
+  const rounds = await page.settle();
+  assert.equal(steps, 12, "the whole chain ran");
+  assert.ok(rounds >= 12 && rounds < 40, `ended with the chain, after ${rounds} rounds`);
+
+  let endless = 0;
+  let stop = false;
+  const forever = () => {
+    endless += 1;
+    if (!stop) setImmediate(forever);
+  };
+  setImmediate(forever);
+  assert.equal(await page.settle(5), 5, "at most the rounds asked for");
+  assert.ok(endless >= 4 && endless <= 6, `${endless} steps in 5 rounds`);
+  stop = true;
+  await page.settle();
+});
+
 test("fake network: routes, later routes win, failures, held answers and records", async () => {
   const page = createPage({ scripts: [] });
   const http = page.window.Capacitor.Plugins.CapacitorHttp;

@@ -165,6 +165,33 @@ test("opening removes the records that have expired by then", async () => {
   assert.deepEqual(restart.logged("log", "[ImageCache] Expired:"), [`[ImageCache] Expired: ${old.slice(0, 30)}...`]);
 });
 
+test("a page that runs for hours removes expired records once an hour, when new pictures come in", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  page.http.on(/\/pictures\/\w+\.jpg$/, picture());
+  const url = (name) => `https://127.0.0.1:8444/pictures/${name}.jpg`;
+  const stored = async () => (await storedRecords(page)).map((r) => r.url).sort();
+  const old = await page.cache.get(url("old"));
+  await page.tick(50 * MINUTE);
+  await page.cache.get(url("mid"));
+  await page.tick(11 * MINUTE);
+  await page.cache.get(url("new"));
+  await page.settle();
+  assert.deepEqual(await stored(), [url("mid"), url("new")], "61 minutes after opening: old is gone");
+  assert.deepEqual(page.logged("log", "[ImageCache] Expired:"), [`[ImageCache] Expired: ${url("old").slice(0, 30)}...`]);
+  assert.equal(await page.cache.get(url("old")), old, "the memory map still hands out its address");
+
+  await page.tick(54 * MINUTE);
+  await page.cache.get(url("x"));
+  await page.settle();
+  assert.deepEqual(await stored(), [url("mid"), url("new"), url("x")], "no second walk within the hour");
+  await page.tick(6 * MINUTE);
+  await page.cache.get(url("y"));
+  await page.settle();
+  assert.deepEqual(await stored(), [url("new"), url("x"), url("y")], "an hour after the last walk: mid is gone");
+  assert.equal(page.logged("log", "[ImageCache] Expired:").length, 2);
+});
+
 test("without IndexedDB the cache works in memory: one fetch per address", async () => {
   const page = cachePage({ indexedDB: false });
   await page.cache.init();

@@ -82,6 +82,39 @@ test("history rows: no up-next row for Unknown or none; song texts and pictures 
   assert.equal(page.byId("history-station").textContent, "Empty", "without a shown channel nothing happens");
 });
 
+test("history sheet: a refresh with the same name and rows keeps them; a change or an emptied list writes them", () => {
+  const channel = {
+    id: 4, name: "ZENTROVA 80s", shortName: "80s",
+    nextPlaying: { title: "Sweet Dreams", artist: "Eurythmics", art: "https://r/next.jpg" },
+    nowPlaying: { title: "Take On Me", artist: "a-ha", art: "https://r/now.jpg" },
+    history: [{ title: "Morning", artist: "Early", art: "https://r/m.jpg", played_at: localTime(9, 5) }],
+  };
+  const page = sheetPage(channel);
+  const list = page.byId("history-list");
+  page.eval("renderHistoryList()");
+  const before = [...list.children];
+  const label = page.byId("history-station").firstChild;
+  assert.equal(before.length, 3);
+  page.shown = { ...channel, history: channel.history.map((entry) => ({ ...entry })) };
+  page.eval("renderHistoryList()");
+  assert.ok([...list.children].every((row, i) => row === before[i]), "the same rows, the same elements");
+  assert.equal(page.byId("history-station").firstChild, label, "the same name, not written again");
+
+  page.shown = { ...channel, nowPlaying: { title: "The Sun Always Shines on TV", artist: "a-ha" },
+    history: [{ ...channel.nowPlaying, played_at: localTime(9, 9) }, ...channel.history] };
+  page.eval("renderHistoryList()");
+  assert.deepEqual(rows(page).map((row) => row.title), ["Sweet Dreams", "The Sun Always Shines on TV", "Take On Me",
+    "Morning"]);
+  assert.ok(!before.includes(list.children[0]), "changed rows are written anew");
+  page.shown = { ...page.shown, shortName: "Achtziger" };
+  page.eval("renderHistoryList()");
+  assert.equal(page.byId("history-station").textContent, "Achtziger", "a new name is written");
+
+  list.replaceChildren();
+  page.eval("renderHistoryList()");
+  assert.equal(list.children.length, 4, "an emptied list is filled again");
+});
+
 // A channel whose info() the test answers.
 function bandChannel(id, info) {
   return { id, name: "C" + id, info: typeof info === "function" ? info : async () => info };

@@ -13,6 +13,8 @@ class ImageCache {
     this.maxMemoryEntries = 300;
     // Blob addresses dropped from the map while still on screen; revoked once nothing shows them.
     this.retired = new Set();
+    // When expired records were last removed: the page runs for days, so not only at opening.
+    this.lastCleanup = 0;
   }
 
   init() {
@@ -48,7 +50,7 @@ class ImageCache {
       request.onsuccess = () => {
         this.db = request.result;
         console.log("[ImageCache] IndexedDB ready");
-        this.cleanup();
+        this.startCleanup();
         resolve();
       };
       request.onerror = () => failed(request.error);
@@ -57,6 +59,16 @@ class ImageCache {
 
   isExpired(record, now) {
     return !(now - record.timestamp <= this.maxAge);
+  }
+
+  startCleanup() {
+    this.lastCleanup = Date.now();
+    this.cleanup();
+  }
+
+  // A new record comes in: once an hour after the last walk, another one starts; nobody waits.
+  cleanupIfDue() {
+    if (this.db && Date.now() - this.lastCleanup >= this.maxAge) this.startCleanup();
   }
 
   // Deletes every expired record in one walk; resolves when the walk has ended.
@@ -111,6 +123,7 @@ class ImageCache {
       }
       const blob = await this.fetchPicture(url);
       await this.storeRecord(url, blob);
+      this.cleanupIfDue();
       const address = this.remember(url, blob);
       console.log("[ImageCache] CACHED: " + url.slice(0, 50) + "...");
       return address;

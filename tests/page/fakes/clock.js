@@ -6,9 +6,21 @@
 
 const FRAME_MS = 16;
 
-// Lets pending promise jobs and setImmediate work (fake-indexeddb) run to rest.
+// Whether setImmediate work (fake-indexeddb) is still queued; true where Node cannot tell.
+function immediatesQueued() {
+  if (typeof process.getActiveResourcesInfo !== "function") return true;
+  return process.getActiveResourcesInfo().includes("Immediate");
+}
+
+// Lets pending promise jobs and setImmediate work run to rest: round after round, until a
+// round leaves no setImmediate work queued, `rounds` at the most. Resolves to the rounds run.
+// Promise jobs run to their end within a round, so a page at rest costs one round.
 async function settle(rounds = 40) {
-  for (let i = 0; i < rounds; i += 1) await new Promise((resolve) => setImmediate(resolve));
+  for (let i = 1; i <= rounds; i += 1) {
+    await new Promise((resolve) => setImmediate(resolve));
+    if (!immediatesQueued()) return i;
+  }
+  return rounds;
 }
 
 class FakeClock {

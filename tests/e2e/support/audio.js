@@ -7,7 +7,8 @@ const { run, check, until } = require("./exec");
 
 const RATE = 44100;
 const CHANNELS = 2;
-const BYTES_PER_SECOND = RATE * CHANNELS * 2;
+const FRAME_BYTES = CHANNELS * 2;
+const BYTES_PER_SECOND = RATE * FRAME_BYTES;
 const PAREC_ARGS = ["-d", "out.monitor", "--raw", "--format=s16le", `--rate=${RATE}`, `--channels=${CHANNELS}`];
 
 async function startPulse(session) {
@@ -73,7 +74,8 @@ class Audio {
   // recording holds the sound from the moment the first samples arrive.
   startRecording({ file = this.newFile(), limitSeconds = Infinity } = {}) {
     const parec = this.session.spawn("parec", [...PAREC_ARGS, "--latency-msec=20"], { name: "parec", binaryStdout: true });
-    const limit = limitSeconds * BYTES_PER_SECOND;
+    // Whole sample frames: a length such as 10.45 s is no whole number of bytes.
+    const limit = Number.isFinite(limitSeconds) ? Math.round((limitSeconds * BYTES_PER_SECOND) / FRAME_BYTES) * FRAME_BYTES : Infinity;
     const parts = [];
     let bytes = 0;
     let full;

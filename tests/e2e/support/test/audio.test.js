@@ -39,6 +39,12 @@ test("a tone played into the session records loud, silence records silent", asyn
   assert.ok(Math.abs(tone.rmsDb - -9) < 1, `tone level ${tone.rmsDb} dB`);
 });
 
+test("a recording of a length that is no whole number of samples ends", async () => {
+  // 10.45 s is 1843380 bytes, but 10.45 × 176400 is a hair above that in floating point.
+  const recorded = await loudness(await session.audio.record(10.45, { timeoutMs: 20000 }));
+  assert.ok(Math.abs(recorded.seconds - 10.45) < 0.001, `${recorded.seconds} s`);
+});
+
 test("the band measure tells a 60 Hz tone from a 3 kHz tone", async () => {
   const bands = { low: [40, 80], high: [2000, 4000] };
   const low = await bandLevels(await recordTone(60), bands);

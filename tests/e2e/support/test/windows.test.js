@@ -4,7 +4,7 @@
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { before, after, test } = require("node:test");
-const { startSession, Image, colourDistance, check } = require("..");
+const { startSession, Image, colourDistance, check, paths } = require("..");
 
 let session;
 before(async () => {
@@ -95,6 +95,21 @@ test("clicks and keys arrive where they are sent", async () => {
   await session.windows.key("q");
   await xev.waitForLine(/keysym 0x71, q\)/, 5000, { after: keys });
   await xev.stop();
+});
+
+// GTK reads the pointer through XInput 2, which a window manager's grab can keep from it while
+// core-event programs such as xev still see the click; the player is a GTK program.
+test("a click reaches the widget of a GTK window", async () => {
+  const probe = process.env.ZR_CLICK_PROBE || path.join(paths.buildDir(), "tests", "e2e", "support", "zr-click-probe");
+  const program = session.spawn(probe, ["zr-click-probe"]);
+  await program.waitForLine(/^ready$/, 10000);
+  const id = await session.windows.find({ name: "^zr-click-probe$", visible: true });
+  const mark = program.mark();
+  await session.windows.click(120, 80, { window: id });
+  const press = await program.waitForLine(/^press (\d+) (\d+)$/, 5000, { after: mark });
+  assert.deepEqual(press.slice(1).map(Number), [120, 80]);
+  await program.waitForLine(/^clicked$/, 5000, { after: press.line });
+  await program.stop();
 });
 
 test("screenshots show the windows' colours, and PNG files read back the same", async (t) => {

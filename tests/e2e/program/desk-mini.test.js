@@ -65,6 +65,13 @@ test("the mini player mirrors the main page and drives it", async (t) => {
     assert.ok(colourDistance(shot.meanColour(COVER_INNER), restingCover) > 60, "the cover still looks like the default icon");
     assert.ok(await session.windows.isViewable(mini), "the mini window went away");
     await look("playing");
+    // The tray's tooltip names the song the media controls show; the menu stays as it was.
+    await until("the tooltip to name the song", async () => {
+      const { "xesam:title": title, "xesam:artist": [artist] = [] } = await mpris.metadata();
+      return Boolean(title && artist) && (await tray.toolTip()).title === `ZENTROVA Radio\n${artist} \u2013 ${title}`;
+    });
+    assert.deepEqual((await (await tray.menu()).items()).map((i) => i.text),
+      ["Play / Pause", "Nächster Sender", "Vorheriger Sender", "", "Fenster öffnen", "ZENTROVA Radio beenden"]);
   });
 
   await t.test("its play button pauses and plays again", async () => {

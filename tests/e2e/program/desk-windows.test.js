@@ -43,11 +43,21 @@ test("the main window hides to the tray and comes back", async (t) => {
     return second;
   };
 
+  await t.test("it opens at 430 × 900, focused, and cannot be made smaller than 360 × 640", async () => {
+    const info = await session.windows.info(main);
+    assert.deepEqual([info.width, info.height], [430, 900]);
+    assert.equal(await session.windows.active(), main);
+    await session.check("xdotool", ["windowsize", String(main), "200", "300"]);
+    await session.windows.waitFor(main, "at its smallest", (i) => i.width === 360 && i.height === 640);
+    await session.check("xdotool", ["windowsize", String(main), "430", "900"]);
+    await session.windows.waitFor(main, "back at its size", (i) => i.width === 430 && i.height === 900);
+  });
+
   await t.test("closing it through the window manager while a station connects hides it, and the station plays on", async () => {
     // The stream answers late: the window is gone before anything sounds.
     await radio.slow("radio", 2000, { match: "/listen/" });
     const since = radio.mark();
-    await mpris.play();
+    await menu.click("Play / Pause");
     await mpris.waitForStatus("Playing", 20000);
     await session.windows.close(main);
     await waitGone("closed");
@@ -75,9 +85,26 @@ test("the main window hides to the tray and comes back", async (t) => {
     assert.deepEqual(ownLines(app, after), []);
   });
 
-  await t.test("a second start brings the hidden window back and ends at once", async () => {
+  await t.test("while it is hidden the tray menu changes the station, pauses and plays", async () => {
     await session.windows.close(main);
-    await waitGone("closed before the second start");
+    await waitGone("closed for the menu");
+    const album = (m) => m["xesam:album"];
+    const first = album(await mpris.metadata());
+    await menu.click("Nächster Sender");
+    await mpris.waitForMetadata("of the next station", (m) => album(m) && album(m) !== first);
+    await stillPlaying("next station");
+    await menu.click("Vorheriger Sender");
+    await mpris.waitForMetadata("of the first station again", (m) => album(m) === first);
+    await menu.click("Play / Pause");
+    await mpris.waitForStatus("Paused");
+    await until("silence", async () => (await loudness(await session.audio.record(1))).rms < 0.001, { timeoutMs: 10000 });
+    await menu.click("Play / Pause");
+    await mpris.waitForStatus("Playing");
+    await stillPlaying("played again");
+    assert.equal(await session.windows.isViewable(main), false, "the menu showed the window");
+  });
+
+  await t.test("a second start brings the hidden window back and ends at once", async () => {
     await secondStart([]);
     await waitBack("after a second start");
     await stillPlaying("after a second start");

@@ -4,8 +4,8 @@
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { Image, paths, sleep } = require("../support");
-const { startPlayer, artifactsDir } = require("./player");
+const { Image, paths, sleep, startSession } = require("../support");
+const { startPlayer, artifactsDir, PROGRAM } = require("./player");
 const {
   MINI, expectedMiniPosition, findMini, waitShown, waitHidden, waitHiddenQuickly, staysHidden,
 } = require("./desk");
@@ -83,6 +83,17 @@ test("the tray item and the mini player it opens", async (t) => {
     assert.doesNotMatch(monitor.output(), /com\.canonical\.dbusmenu/, "the menu asked to be shown");
   });
 
+  await t.test("a middle click and a request for the menu open nothing", async () => {
+    await session.windows.click(40, 48, { window: main });
+    await waitHidden(session, mini);
+    await sleep(GUARD_MS + 100);
+    await tray.secondaryActivate(1200, 1010);
+    await tray.contextMenu(1200, 1010);
+    assert.equal(await staysHidden(session, mini, 1000), true, "the mini window opened");
+    assert.equal(await session.windows.active(), main);
+    await openAt(1200, 1010);
+  });
+
   await t.test("a click into the main window hides it; a tray click within 300 ms keeps it hidden", async () => {
     await session.windows.click(40, 48, { window: main });
     await waitHidden(session, mini);
@@ -135,4 +146,30 @@ test("the tray item and the mini player it opens", async (t) => {
     assert.deepEqual({ x: info.x, y: info.y }, expected);
     await session.screenshot(path.join(shots, "mini-top-left.png"));
   });
+});
+
+test("at a display scale of 2 the mini window opens at its doubled size where the rule puts it", async (t) => {
+  const session = await startSession({ t, env: { GDK_SCALE: "2" } });
+  await session.startDevRadio();
+  const watcher = await session.startWatcher();
+  const app = session.spawn(PROGRAM);
+  const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+  const tray = await session.trayItemFrom(watcher);
+  // Physical pixels throughout: a 680 × 248 window, 12 px off the edges and the point. Even
+  // results, since GTK places a window of scale 2 at even pixels of the screen only.
+  const placed = [];
+  for (const [x, y] of [[1200, 1010], [40, 4]]) {
+    await sleep(GUARD_MS + 100);
+    await tray.activate(x, y);
+    const mini = await findMini(session, app, main, 10000, { width: 680, height: 248 });
+    const info = await waitShown(session, mini);
+    placed.push({ x: info.x, y: info.y, width: info.width, height: info.height });
+    await tray.activate(x, y);
+    await waitHidden(session, mini);
+  }
+  assert.deepEqual(placed, [
+    { ...expectedMiniPosition(1200, 1010, 2), width: 680, height: 248 },
+    { ...expectedMiniPosition(40, 4, 2), width: 680, height: 248 },
+  ]);
+  assert.deepEqual(placed.map(({ x, y }) => ({ x, y })), [{ x: 588, y: 750 }, { x: 12, y: 16 }]);
 });

@@ -12,23 +12,24 @@ const RED = "#d4202e";
 const WHITE = "#ffffff";
 
 // Where the mini window opens for a tray click at (x, y) on a single 1280 × 1024 monitor at
-// scale 1: centred on the point, kept 6 px off the side edges, 6 px above the point when it
-// lies in the lower half of the screen, 6 px below it otherwise.
-function expectedMiniPosition(x, y) {
-  const centred = x - MINI.width / 2;
-  const right = SCREEN.width - MINI.width - MARGIN;
-  const left = MARGIN;
-  const top = SCREEN.height / 2 < y ? y - MINI.height - MARGIN : y + MARGIN;
+// `scale`, in physical pixels: centred on the point, kept 6 logical pixels off the side edges,
+// as far above the point when it lies in the lower half of the screen, below it otherwise.
+function expectedMiniPosition(x, y, scale = 1) {
+  const [width, height, margin] = [MINI.width * scale, MINI.height * scale, MARGIN * scale];
+  const centred = x - width / 2;
+  const right = SCREEN.width - width - margin;
+  const left = margin;
+  const top = SCREEN.height / 2 < y ? y - height - margin : y + margin;
   return { x: Math.max(left, Math.min(centred, right)), y: top };
 }
 
 // The mini window: the program's other window of its size (X makes it at its first showing).
-async function findMini(session, app, main, timeoutMs = 10000) {
+async function findMini(session, app, main, timeoutMs = 10000, size = MINI) {
   return until("the mini window", async () => {
     for (const id of await session.windows.search({ pid: app.pid })) {
       if (id === main) continue;
       const info = await session.windows.info(id);
-      if (info.width === MINI.width && info.height === MINI.height) return id;
+      if (info.width === size.width && info.height === size.height) return id;
     }
     return null;
   }, { timeoutMs, intervalMs: 100 });

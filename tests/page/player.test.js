@@ -86,6 +86,83 @@ test("the element's events confirm or correct the state", async () => {
   assert.equal(page.refreshes, 2);
 });
 
+// The window in the tray: the page is hidden.
+function hide(page) {
+  Object.defineProperty(page.window.document, "hidden", { configurable: true, get: () => true });
+  Object.defineProperty(page.window.document, "visibilityState", { configurable: true, get: () => "hidden" });
+}
+
+test("a stream the engine pauses while the page is hidden plays on, once until it sounds", async () => {
+  const page = radioPage([RADIO]);
+  const states = [];
+  page.window.updateUI = () => states.push(page.player.isPlaying);
+  page.player.play(RADIO);
+  const audio = page.player.audio;
+  hide(page);
+  // The engine's own pause of media that has not sounded yet; the page asked for none.
+  audio.pause();
+  await page.settle();
+  assert.equal(page.player.isPlaying, true);
+  assert.equal(audio.paused, false);
+  assert.deepEqual(page.fakeMedia.ops(audio), ["load", "play", "pause", "play"]);
+  assert.deepEqual(states, [true], "no pause was reported");
+  assert.deepEqual(page.logged("log", "[RadioPlayer] Suspended"), ["[RadioPlayer] Suspended while hidden, resuming"]);
+
+  // Paused again before it ever sounded: that pause stands.
+  audio.pause();
+  await page.settle();
+  assert.equal(page.player.isPlaying, false);
+  assert.deepEqual(page.fakeMedia.ops(audio).slice(4), ["pause"]);
+
+  // Once it has sounded, and after a fresh start, a later suspension is resumed again.
+  for (const sounded of [true, false]) {
+    page.player.play(RADIO);
+    if (sounded) page.fakeMedia.fire(audio, "playing");
+    audio.pause();
+    await page.settle();
+    assert.equal(page.player.isPlaying, true, `sounded: ${sounded}`);
+    assert.equal(page.fakeMedia.ops(audio).at(-1), "play");
+  }
+});
+
+test("while hidden, a stop, the end of the stream and a visible page's pause stay paused", async () => {
+  const stopped = radioPage([RADIO]);
+  stopped.player.play(RADIO);
+  hide(stopped);
+  stopped.player.stop();
+  await stopped.settle();
+  assert.equal(stopped.player.isPlaying, false);
+  assert.deepEqual(stopped.fakeMedia.ops(stopped.player.audio), ["load", "play", "pause"]);
+
+  const ended = radioPage([RADIO]);
+  ended.player.play(RADIO);
+  hide(ended);
+  ended.fakeMedia.fire(ended.player.audio, "ended");
+  await ended.settle();
+  assert.equal(ended.player.isPlaying, false);
+  assert.deepEqual(ended.fakeMedia.ops(ended.player.audio), ["load", "play"]);
+
+  const visible = radioPage([RADIO]);
+  visible.player.play(RADIO);
+  visible.player.audio.pause();
+  await visible.settle();
+  assert.equal(visible.player.isPlaying, false);
+  assert.deepEqual(visible.logged("log", "[RadioPlayer] Suspended"), []);
+});
+
+test("a resume the engine refuses leaves the stream paused; one superseded by a new start does not", async () => {
+  for (const [name, playing] of [["NotAllowedError", false], ["AbortError", true]]) {
+    const page = radioPage([RADIO]);
+    page.player.play(RADIO);
+    await page.settle();
+    hide(page);
+    page.fakeMedia.refuse(name);
+    page.player.audio.pause();
+    await page.settle();
+    assert.equal(page.player.isPlaying, playing, name);
+  }
+});
+
 test("stop pauses and keeps the source and the station", async () => {
   const page = radioPage([RADIO]);
   page.player.play(RADIO);

@@ -13,9 +13,13 @@ class RadioPlayer {
     this.audio = null;
     this.currentStationId = null;
     this.isPlaying = false;
+    this.resumedWhileHidden = false;
     this.handlers = {
-      playing: () => this.setPlaying(true),
-      pause: () => this.setPlaying(false),
+      playing: () => {
+        this.resumedWhileHidden = false;
+        this.setPlaying(true);
+      },
+      pause: () => this.onPause(),
       waiting: () => this.showStatus("Buffering..."),
       stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
       error: (event) => this.handleError(event),
@@ -41,6 +45,7 @@ class RadioPlayer {
     // stopping would report a pause that never was.
     if (this.currentStationId !== null && this.currentStationId !== station.id) this.stop();
     this.currentStationId = station.id;
+    this.resumedWhileHidden = false;
     this.showStatus("Connecting...");
     // A fresh address each time, so the stream starts at its live edge and not from a cache.
     const address = station.url + (station.url.includes("?") ? "&" : "?") + "nov=" + Date.now();
@@ -66,6 +71,29 @@ class RadioPlayer {
   stop() {
     // The source stays on the element: removing it would raise an error event.
     if (this.audio) this.audio.pause();
+    this.setPlaying(false);
+  }
+
+  // The engine suspends media that has not sounded yet when the page becomes hidden, so a
+  // stream still connecting when the window goes to the tray would stop. The page asked for no
+  // pause (a stop clears isPlaying first), so the stream goes on, once until it sounds.
+  onPause() {
+    const audio = this.audio;
+    if (this.isPlaying && document.hidden && !this.resumedWhileHidden && audio && !audio.ended) {
+      this.resumedWhileHidden = true;
+      console.log("[RadioPlayer] Suspended while hidden, resuming");
+      let request;
+      try {
+        request = audio.play();
+      } catch (error) {
+        request = Promise.reject(error);
+      }
+      Promise.resolve(request).catch((error) => {
+        if (error && error.name === "AbortError") return;
+        this.setPlaying(false);
+      });
+      return;
+    }
     this.setPlaying(false);
   }
 

@@ -89,6 +89,11 @@ test("clicks and keys arrive where they are sent", async () => {
   const g = await session.windows.geometry(id);
   assert.deepEqual(where.slice(1).map(Number), [150, 120, g.x + 150, g.y + 120]);
   assert.match((await xev.waitForLine(/button \d+,/, 5000, { after: press.line }))[0], /button 3,/);
+  // The left button as well: the window manager focuses on it and must pass it on.
+  const left = xev.mark();
+  await session.windows.click(40, 30, { window: id });
+  const leftPress = await xev.waitForLine(/^ButtonPress event/, 5000, { after: left });
+  assert.match((await xev.waitForLine(/button \d+,/, 5000, { after: leftPress.line }))[0], /button 1,/);
 
   await session.windows.activate(id);
   const keys = xev.mark();

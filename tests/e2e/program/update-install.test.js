@@ -19,6 +19,8 @@ const artifacts = artifactsDir("update-install");
 const MANIFEST_DELAY_MS = 15000;
 // The task looks at the playback state once a minute.
 const SILENCE_POLL_MS = 60000;
+// The like button: the first of the three action buttons under the song's texts.
+const LIKE_BUTTON = { x: 123, y: 557 };
 
 test("an update found while a station plays waits for the pause; broken answers meanwhile change nothing", async (t) => {
   const session = await startSession({ t });
@@ -44,6 +46,8 @@ test("an update found while a station plays waits for the pause; broken answers 
     const offer = (await radio.getState()).update;
     const installer = await radio.waitForRequest({ host: "web", path: new RegExp(`^/downloads/desktop/.*${offer.version.replace(/\./g, "\\.")}.*\\.exe$`), status: 200 });
     assert.ok(installer.seq > manifest.seq, "the installer named by the manifest (with its signature) comes next");
+    // A newer offer while the task waits goes unnoticed: the version found first is installed.
+    await radio.update("good", { version: "2.13.0" });
   });
 
   await t.test("with the music host answering malformed JSON the cover shows the radio host's picture", async () => {
@@ -99,6 +103,19 @@ test("an update found while a station plays waits for the pause; broken answers 
     assert.equal(fs.readFileSync(session.configPath(prefsFile()), "utf8"), prefsBefore);
   });
 
+  await t.test("a like that the music host refuses is taken back", async () => {
+    await radio.host("music", "error", { status: 503, delay: 3000, match: "/api/v1/like" });
+    const since = radio.mark();
+    await session.windows.click(LIKE_BUTTON.x, LIKE_BUTTON.y, { window: main });
+    const liked = await session.waitForConfig(prefsFile(), (v) => JSON.parse(v.zr_liked || "[]").length === 1);
+    const request = await radio.waitForRequest({ path: "/api/v1/like", method: "POST", since, status: 503 }, 15000);
+    assert.deepEqual(JSON.parse(liked.zr_liked), [`${request.body.station_id}:${request.body.song_id}`]);
+    assert.equal(request.body.station_id, 4);
+    assert.equal(request.body.device_id, liked.zr_device_id);
+    await session.waitForConfig(prefsFile(), (v) => JSON.parse(v.zr_liked || "[]").length === 0);
+    await radio.host("music", "up", { delay: 0, match: "" });
+  });
+
   await t.test("nothing is installed while the station plays", async () => {
     assert.ok(downloadedAt, "the update was downloaded");
     // Past the task's first look at the playback state, with a margin.
@@ -124,5 +141,6 @@ test("an update found while a station plays waits for the pause; broken answers 
     assert.ok(app.running);
     assert.deepEqual(taggedLines(app, installLine.line + 1), []);
     assert.deepEqual(taggedLines(app).filter((l) => l.startsWith("[update]")), ["[update] downloading 2.12.0", "[update] installing 2.12.0"]);
+    assert.equal(radio.requests({ host: "web", path: "/downloads/desktop/latest.json" }).length, 1, "one check in all");
   });
 });

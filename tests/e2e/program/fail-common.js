@@ -106,6 +106,9 @@ async function waitForCover(session, windowId, picture, timeoutMs = 20000) {
   }, { timeoutMs, intervalMs: 250 });
 }
 
+// The like button: the first of the three action buttons under the song's texts.
+const LIKE_BUTTON = { x: 123, y: 557 };
+
 // Loudness of what the session plays right now.
 async function rmsNow(session, seconds = 1) {
   return (await loudness(await session.audio.record(seconds))).rms;
@@ -129,5 +132,5 @@ function taggedLines(app, from = 0) {
 
 module.exports = {
   dotState, waitForDot, pillLit, watchPill, coverDistance, fetchPicture, waitForCover,
-  rmsNow, waitForSound, waitForSilence, taggedLines, SOUND, SILENCE,
+  rmsNow, waitForSound, waitForSilence, taggedLines, SOUND, SILENCE, LIKE_BUTTON,
 };

@@ -15,6 +15,19 @@ const DEMO_IDS = ["2", "4", "5", "6"];
 const DEMO_TITLES = ["Demo Mode (Main)", "80s Hits (Demo)", "Love Songs (Demo)", "Moxlo-Modus (Demo)"];
 const artifacts = artifactsDir("fail-offline-start");
 
+// Steps through the dial with the next-station media key while nothing plays and resolves
+// with the stations it lands on, as stored in prefs.json.
+async function stepThrough(p, count) {
+  const visited = [];
+  for (let i = 0; i < count; i++) {
+    const before = (p.prefs() || {}).zr_station;
+    await p.mpris.next();
+    const prefs = await p.session.waitForConfig(prefsFile(), (v) => v.zr_station && v.zr_station !== before);
+    visited.push(prefs.zr_station);
+  }
+  return visited;
+}
+
 test("started while the radio and music hosts are down, the player runs on demo data and recovers", async (t) => {
   const session = await startSession({ t });
   const radio = await session.startDevRadio();
@@ -42,13 +55,7 @@ test("started while the radio and music hosts are down, the player runs on demo 
 
   await t.test("the dial holds the four demo stations, not the server's list", async () => {
     const served = (await radio.getState()).stations.map((s) => String(s.id));
-    const visited = [];
-    for (let i = 0; i < DEMO_IDS.length; i++) {
-      const before = (p.prefs() || {}).zr_station;
-      await mpris.next();
-      const prefs = await session.waitForConfig(prefsFile(), (v) => v.zr_station && v.zr_station !== before);
-      visited.push(prefs.zr_station);
-    }
+    const visited = await stepThrough(p, DEMO_IDS.length);
     assert.deepEqual([...visited].sort(), DEMO_IDS, `stepped through ${visited}`);
     assert.ok(served.some((id) => !DEMO_IDS.includes(id)), "the stand-in serves more stations than the demo list");
   });
@@ -118,4 +125,19 @@ test("started while the radio and music hosts are down, the player runs on demo 
     assert.deepEqual(taggedLines(app).filter((l) => l.startsWith("[update]")), ["[update] downloading 2.12.0"]);
     assert.ok(app.running);
   });
+});
+
+test("a radio host that lists its stations but fails now playing at start leaves the player on demo data", async (t) => {
+  const session = await startSession({ t });
+  const radio = await session.startDevRadio();
+  await radio.host("radio", "error", { status: 500, match: "/api/nowplaying" });
+  const pill = watchPill(session);
+  pill.catch(() => {}); // awaited below
+  const p = await startPlayer(t, { session, radio });
+  assert.ok(radio.requests({ path: "/api/stations", status: 200 }).length > 0, "the station list was served");
+  (await pill).writePng(path.join(artifacts, "nowplaying-failed-pill.png"));
+  const visited = await stepThrough(p, DEMO_IDS.length);
+  assert.deepEqual([...visited].sort(), DEMO_IDS, `stepped through ${visited}`);
+  assert.equal(dotState(await session.screenshot(undefined, p.main), "azura"), "red");
+  assert.ok(p.app.running);
 });

@@ -6,6 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { startSession, paths } = require("../support");
 const { startPlayer, prefsFile } = require("./player");
+const { LIKE_BUTTON } = require("./fail-common");
 
 const BOM = "\ufeff";
 
@@ -24,9 +25,15 @@ async function stepWithPrefs(t, text) {
   return written;
 }
 
-// A file as the store writes it: one JSON object of texts, without a byte-order mark.
+// A file as the store writes it: one JSON object of texts, without a byte-order mark, one entry
+// a line indented by two spaces, and no line feed at the end.
 function parseWritten(text) {
   assert.ok(!text.startsWith(BOM), "no byte-order mark");
+  const lines = text.split("\n");
+  assert.ok(lines.length >= 3 && lines[0] === "{" && lines[lines.length - 1] === "}", JSON.stringify(text));
+  lines.slice(1, -1).forEach((line, i, entries) => {
+    assert.match(line, i < entries.length - 1 ? /^ {2}"(?:[^"\\]|\\.)*": "(?:[^"\\]|\\.)*",$/ : /^ {2}"(?:[^"\\]|\\.)*": "(?:[^"\\]|\\.)*"$/);
+  });
   const value = JSON.parse(text);
   assert.equal(typeof value, "object");
   assert.ok(value !== null && !Array.isArray(value));
@@ -45,6 +52,7 @@ test("broken preferences files start the player empty and are replaced on the fi
     "not valid JSON": '{"zr_station": "5", "zr_eq": ',
     "a byte-order mark": `${BOM}{"zr_station": "5"}`,
     "a number value": '{"zr_station": "5", "zr_eq": 3}',
+    "bytes that are not UTF-8": Buffer.from('{"zr_station": "5", "zr_eq": "\xff"}', "latin1"),
   };
   const stepped = {};
   for (const [name, text] of Object.entries(cases)) {
@@ -75,4 +83,31 @@ test("a file where the config folder should be stops start-up with an error", as
   assert.equal(windows, 0, "no window appeared");
   assert.deepEqual(watcher.registrations, [], "no tray icon appeared");
   assert.ok(fs.statSync(session.configPath(paths.appIdentifier())).isFile(), "the file is left as it was");
+});
+
+test("a preferences file that cannot be replaced keeps its text; the next successful change writes everything", async (t) => {
+  const p = await startPlayer(t);
+  const { session, radio } = p;
+  const file = session.configPath(prefsFile());
+  const temporary = file.replace(/\.json$/, ".tmp");
+  // A step first: it writes the file and shows the tuned station's song, which can be liked.
+  const first = (p.prefs() || {}).zr_station;
+  await p.mpris.next();
+  await session.waitForConfig(prefsFile(), (v) => v.zr_station !== undefined && v.zr_station !== first);
+  const kept = fs.readFileSync(file, "utf8");
+
+  fs.mkdirSync(temporary);
+  const since = radio.mark();
+  await session.windows.click(LIKE_BUTTON.x, LIKE_BUTTON.y, { window: p.main });
+  // The page stores the like before it sends it.
+  const like = await radio.waitForRequest({ path: "/api/v1/like", method: "POST", since, status: 200 }, 15000);
+  assert.equal(fs.readFileSync(file, "utf8"), kept);
+
+  fs.rmdirSync(temporary);
+  const stepped = JSON.parse(kept).zr_station;
+  await p.mpris.next();
+  const written = await session.waitForConfig(prefsFile(), (v) => v.zr_station !== stepped);
+  assert.deepEqual(JSON.parse(written.zr_liked), [`${like.body.station_id}:${like.body.song_id}`]);
+  assert.equal(written.zr_device_id, JSON.parse(kept).zr_device_id);
+  assert.ok(!fs.existsSync(temporary), "the temporary file was renamed into place");
 });

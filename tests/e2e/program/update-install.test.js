@@ -10,7 +10,7 @@ const path = require("node:path");
 const { startSession, until } = require("../support");
 const { startPlayer, prefsFile, artifactsDir } = require("./player");
 const {
-  dotState, waitForDot, fetchPicture, waitForCover, rmsNow, waitForSound, taggedLines, SOUND,
+  dotState, waitForDot, fetchPicture, waitForCover, rmsNow, waitForSound, taggedLines, SOUND, LIKE_BUTTON,
 } = require("./fail-common");
 
 const artifacts = artifactsDir("update-install");
@@ -19,8 +19,6 @@ const artifacts = artifactsDir("update-install");
 const MANIFEST_DELAY_MS = 15000;
 // The task looks at the playback state once a minute.
 const SILENCE_POLL_MS = 60000;
-// The like button: the first of the three action buttons under the song's texts.
-const LIKE_BUTTON = { x: 123, y: 557 };
 
 test("an update found while a station plays waits for the pause; broken answers meanwhile change nothing", async (t) => {
   const session = await startSession({ t });
@@ -46,6 +44,12 @@ test("an update found while a station plays waits for the pause; broken answers 
     const offer = (await radio.getState()).update;
     const installer = await radio.waitForRequest({ host: "web", path: new RegExp(`^/downloads/desktop/.*${offer.version.replace(/\./g, "\\.")}.*\\.exe$`), status: 200 });
     assert.ok(installer.seq > manifest.seq, "the installer named by the manifest (with its signature) comes next");
+    // The update facility's own client, named with its version, not the page's.
+    const page = radio.requests({ host: "radio", path: /^\/api\// })[0];
+    for (const request of [manifest, installer]) {
+      assert.match(request.userAgent, /^\S+\/\d+(\.\d+)*$/);
+      assert.notEqual(request.userAgent, page.userAgent);
+    }
     // A newer offer while the task waits goes unnoticed: the version found first is installed.
     await radio.update("good", { version: "2.13.0" });
   });

@@ -24,20 +24,24 @@ function artifactsDir(name) {
 const BRAND_RED = "#d4202e";
 const LOGO_WHITE = "#ffffff";
 
-// Waits until the main window shows the player rather than its black splash: the header band
-// at the top of the page is on the brand red and the logo band below it white once the first
-// load is done. The red alone is not enough: the window's ground is the same red before the page
-// paints its splash. Remote actions that arrive earlier find no channels yet and do nothing, as
-// for a user who presses too soon.
+// Waits until the main window shows the player rather than its black splash: once the first
+// load is done the header band at the top is on the brand red, the logo band below it white and
+// the tuner panel at the bottom dark. The red alone is not enough: the window's ground is the
+// same red before the page paints. Remote actions that arrive earlier find no channels yet and
+// do nothing, as for a user who presses too soon.
 async function waitUntilReady(session, windowId, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const shot = await session.screenshot(undefined, windowId);
     const band = shot.dominantColour({ x: 0, y: 2, width: shot.width, height: 16 }, { bits: 4 });
     const logo = shot.dominantColour({ x: 0, y: 30, width: shot.width, height: 20 }, { bits: 4 });
-    if (colourDistance(band, BRAND_RED) < 40 && colourDistance(logo, LOGO_WHITE) < 40) return;
+    const panel = shot.dominantColour({ x: 0, y: shot.height - 18, width: shot.width, height: 16 }, { bits: 4 });
+    const dark = Math.max(panel.r, panel.g, panel.b) < 60;
+    if (colourDistance(band, BRAND_RED) < 40 && colourDistance(logo, LOGO_WHITE) < 40 && dark) return;
     if (Date.now() > deadline) {
-      throw new Error(`the splash did not go within ${timeoutMs} ms (top band ${band.hex}, logo band ${logo.hex})`);
+      throw new Error(
+        `the splash did not go within ${timeoutMs} ms (top band ${band.hex}, logo band ${logo.hex}, bottom band ${panel.hex})`,
+      );
     }
     await new Promise((resolve) => setTimeout(resolve, 250));
   }

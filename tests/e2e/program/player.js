@@ -24,15 +24,18 @@ function artifactsDir(name) {
 const BRAND_RED = "#d4202e";
 
 // Waits until the main window shows the player rather than its black splash: the header band
-// at the top of the page is on the brand red once the first load is done. Remote actions that
-// arrive earlier find no channels yet and do nothing, as for a user who presses too soon.
+// at the top of the page is on the brand red and the tuner panel at the bottom is dark once the
+// first load is done (before the page paints, the window shows its red background everywhere).
+// Remote actions that arrive earlier find no channels yet and do nothing, as for a user who
+// presses too soon.
 async function waitUntilReady(session, windowId, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const shot = await session.screenshot(undefined, windowId);
     const band = shot.dominantColour({ x: 0, y: 2, width: shot.width, height: 16 }, { bits: 4 });
-    if (colourDistance(band, BRAND_RED) < 40) return;
-    if (Date.now() > deadline) throw new Error(`the splash did not go within ${timeoutMs} ms (top band ${band.hex})`);
+    const panel = shot.dominantColour({ x: 0, y: shot.height - 18, width: shot.width, height: 16 }, { bits: 4 });
+    if (colourDistance(band, BRAND_RED) < 40 && Math.max(panel.r, panel.g, panel.b) < 60) return;
+    if (Date.now() > deadline) throw new Error(`the splash did not go within ${timeoutMs} ms (top band ${band.hex}, bottom band ${panel.hex})`);
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }

@@ -24,17 +24,24 @@ const isLight = (c) => c.g > 100 && c.b > 100;
 const isRing = (c) => c.g > 64 && c.b > 70;
 
 // Reads the window until `read(shot)` gives the same answer (compared as JSON) in two shots in
-// a row; answers { shot, value } of the last one.
+// a row; answers { shot, value } of the last one. When it never does, the last shot is kept.
 async function steady(session, window, read, what, timeoutMs = 15000) {
   let last = null;
-  return until(what, async () => {
-    const shot = await session.screenshot(undefined, window);
-    const value = read(shot);
-    const key = JSON.stringify(value);
-    const same = value !== null && value !== undefined && last === key;
-    last = key;
-    return same ? { shot, value } : null;
-  }, { timeoutMs, intervalMs: 150 });
+  let lastShot = null;
+  try {
+    return await until(what, async () => {
+      const shot = await session.screenshot(undefined, window);
+      lastShot = shot;
+      const value = read(shot);
+      const key = JSON.stringify(value);
+      const same = value !== null && value !== undefined && last === key;
+      last = key;
+      return same ? { shot, value } : null;
+    }, { timeoutMs, intervalMs: 150 });
+  } catch (error) {
+    lastShot?.writePng(path.join(artifactsDir("look"), `failed-${what.replace(/\W+/g, "-")}.png`));
+    throw error;
+  }
 }
 
 // The page as laid out: the logo bar, the tuner panel's top and the three action circles.
@@ -87,24 +94,31 @@ function checkPage(shot, { logo, panelTop }, label) {
   ]), [], `${label}: something runs out of the window`);
 }
 
-// Opens a sheet with a click on its button, which `find(shot)` locates in a fresh shot (a new
-// song moves the band-info button), checks it over the page, and closes it with a click on what
-// `closer(shot, top)` finds (on the backdrop when a check fails first); answers the shot of the
-// open sheet.
-async function roundTrip({ session, main, dir, name, size, page }, sheet, find, closer) {
-  const opened = await until(`the ${sheet} sheet to open`, async () => {
+// Clicks what `locate(shot)` finds in a fresh shot until `done(shot)` holds in two shots in a
+// row: the page may move the control between a shot and the click (a new song re-renders the
+// band sheet and moves the band-info button). Answers the steady { shot, value }.
+async function clickUntil({ session, main }, what, locate, done) {
+  return until(what, async () => {
     const before = await session.screenshot(undefined, main);
-    if (look.sheetTop(before) === null) {
-      const at = find(before);
-      assert.ok(at, `${name}: the ${sheet} sheet's button was not found`);
+    if (!done(before)) {
+      const at = locate(before);
+      assert.ok(at, `no control to click for ${what}`);
       await session.windows.click(at.cx, at.cy, { window: main });
     }
-    return steady(session, main, (s) => look.sheetTop(s), `the ${sheet} sheet to open`, 5000).catch(() => null);
-  }, { timeoutMs: 20000 });
-  const { shot, value: top } = opened;
+    return steady(session, main, done, what, 5000).catch(() => null);
+  }, { timeoutMs: 25000 });
+}
+
+// Opens a sheet with a click on its button (`find(shot)` locates it), checks it over the page,
+// and closes it with a click on what `closer(shot, top)` finds (on the backdrop when a check
+// fails first); answers the shot of the open sheet.
+async function roundTrip(context, sheet, find, closer) {
+  const { dir, name, size, page } = context;
+  const { shot, value: top } = await clickUntil(context, `the ${sheet} sheet to open`,
+    (s) => (look.sheetTop(s) === null ? find(s) : null), (s) => look.sheetTop(s));
   shot.writePng(path.join(dir, `${name}-${sheet}.png`));
   const label = `${name} ${sheet} sheet`;
-  let close = backdrop();
+  let close = backdrop;
   try {
     // Its dark ground reaches from its top down to the window's bottom, over page and panel.
     const grounds = [[top + 16, Math.min(page.panelTop, size.height) - 4, look.SHEET_ON_RED, 20],
@@ -117,13 +131,13 @@ async function roundTrip({ session, main, dir, name, size, page }, sheet, find, 
         `${label}: its ground from ${y0} to ${y1} is not ${look.hex(expected)} but ${off.slice(0, 3).map((p) => p.hex)} in ${off.length} places`);
     }
     assert.deepEqual(edgeStrays(shot, [[top + 24, size.height, look.isDark]]), [], `${label}: something runs out of the window`);
-    close = closer(shot, top);
-    assert.ok(close, `${label}: its close control was not found`);
+    assert.ok(closer(shot, top), `${label}: its close control was not found`);
+    close = closer;
   } finally {
-    await session.windows.click(close.cx, close.cy, { window: main });
+    const after = await clickUntil(context, `the ${sheet} sheet to close`,
+      (s) => close(s, look.sheetTop(s)), (s) => layout(s, size.circle));
+    assert.ok(Math.abs(after.value.panelTop - page.panelTop) <= 1, `${label}: the tuner panel moved after it closed`);
   }
-  const after = await steady(session, main, (s) => layout(s, size.circle), `the ${sheet} sheet to close`);
-  assert.ok(Math.abs(after.value.panelTop - page.panelTop) <= 1, `${label}: the tuner panel moved after it closed`);
   return shot;
 }
 
@@ -137,6 +151,43 @@ function closeButton(shot, top) {
 // A point of the backdrop: the middle of the header band above every sheet.
 const backdrop = () => ({ cx: 120, cy: 12 });
 
+// Runs of rows with white text in the middle of the window between `from` and `to` (nothing
+// else there is white: the background art is a faint grey): [{ top, bottom }].
+function whiteRuns(shot, from, to) {
+  const middle = Math.floor(shot.width / 2);
+  const runs = [];
+  for (let y = from; y < to; y++) {
+    let white = 0;
+    for (let x = middle - 60; x < middle + 60; x++) {
+      const c = shot.pixel(x, y);
+      if (c.g > 170 && c.b > 170) white++;
+    }
+    if (white < 2) continue;
+    const last = runs[runs.length - 1];
+    if (last && y - last.bottom <= 2) last.bottom = y;
+    else runs.push({ top: y, bottom: y });
+  }
+  return runs;
+}
+
+// The tuner's play button: a white 56 px circle at the left of the readout row (a little
+// smaller while it springs back from a press).
+function playButton(shot) {
+  const panelTop = look.panelTop(shot);
+  if (panelTop === null) return null;
+  return look.circles(shot, isWhiteish, 56, { x: 0, y: panelTop, width: Math.floor(shot.width / 2), height: 90 }, 5)[0];
+}
+
+// Presses the play button until the media controls report `status`.
+async function pressPlay({ session, main, player }, status) {
+  await until(`a press on the play button to make it ${status}`, async () => {
+    const button = playButton(await session.screenshot(undefined, main));
+    assert.ok(button, "the play button was not found");
+    await session.windows.click(button.cx, button.cy, { window: main });
+    return player.mpris.waitForStatus(status, 5000).catch(() => false);
+  }, { timeoutMs: 20000 });
+}
+
 // A ring of `diameter` px drawn in light pixels (the info buttons).
 function ring(shot, diameter, region) {
   return look.circles(shot, isRing, diameter, region, 2).find((c) => c.count < 0.5 * c.width * c.height);
@@ -147,15 +198,10 @@ test("the main window and the mini window look as designed", async (t) => {
   const { session, main } = player;
   const dir = artifactsDir("look");
 
-  // Play through the tuner's play button: a white circle at the left of the readout row.
-  {
-    const { shot, value } = await steady(session, main, (s) => layout(s, SIZES[0].circle), "the page's layout");
-    const [button] = look.circles(shot, isWhiteish, 56, { x: 0, y: value.panelTop, width: shot.width / 2, height: 90 });
-    assert.ok(button, "the play button was not found");
-    await session.windows.click(button.cx, button.cy, { window: main });
-    await player.mpris.waitForStatus("Playing");
-    await session.audio.waitForPlayback(20000);
-  }
+  // Play through the tuner's play button, as a user starts the radio.
+  await steady(session, main, (s) => layout(s, SIZES[0].circle), "the page's layout");
+  await pressPlay({ session, main, player }, "Playing");
+  await session.audio.waitForPlayback(20000);
 
   for (const size of SIZES) {
     const name = `main-${size.width}x${size.height}`;
@@ -180,6 +226,26 @@ test("the main window and the mini window look as designed", async (t) => {
         return Math.max(c.cy + c.radius, ...labelRows.map((r) => r.y + r.height));
       }));
       assert.ok(lowest + 2 < page.panelTop, `${name}: the action row reaches ${lowest}, the tuner panel starts at ${page.panelTop}`);
+
+      // Pause and play again: "Connecting..." shows in the status pill, below the action row.
+      await pressPlay({ session, main, player }, "Paused");
+      await pressPlay({ session, main, player }, "Playing");
+      // The pill's text shows below the labels: 6 px of padding and its line's leading above
+      // it, its top never above the labels' bottom.
+      const labelsTop = playlist.cy + playlist.radius;
+      let seen = null;
+      const pill = await until("the status pill", async () => {
+        seen = await session.screenshot(undefined, main);
+        const runs = whiteRuns(seen, labelsTop, page.panelTop);
+        return runs.some((r) => r.bottom > lowest + 1) && { shot: seen, runs };
+      }, { timeoutMs: 5000, intervalMs: 50 }).catch((error) => {
+        seen?.writePng(path.join(dir, `failed-${name}-status.png`));
+        throw error;
+      });
+      pill.shot.writePng(path.join(dir, `${name}-status.png`));
+      const text = pill.runs.find((r) => r.top > lowest);
+      assert.ok(text && text.top - 8 > lowest,
+        `${name}: the status pill's text (rows ${JSON.stringify(pill.runs)}) runs into the action labels, which end at ${lowest}`);
 
       const context = { session, main, dir, name, size, page };
       const actionButton = (index) => (s) => {

@@ -1,33 +1,114 @@
-// The yardstick of the start-up benchmark: a bare GTK window with one WebKitWebView on the
-// default web context, showing the page given as a file address, and nothing else.
+// The yardstick of the benchmarks: a bare GTK window with one WebKitWebView on the default web
+// context, showing the page given as a file address, and nothing else. With a stream address
+// it plays that stream in the page at SIGUSR1 (playback allowed without a gesture, the
+// stand-in's certificate trusted for 127.0.0.1), and a close hides the window as the program's
+// does; SIGTERM ends it.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
+
+struct Options {
+    const char* page = nullptr;
+    const char* stream = nullptr;
+    const char* certificate = nullptr;
+};
+
+template <typename T>
+struct Unref {
+    void operator()(T* object) const noexcept { g_object_unref(object); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Unref<T>>;
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--play" || arg == "--cert") && i + 1 < argc) {
+            (arg == "--play" ? options.stream : options.certificate) = argv[++i];
+        } else if (options.page == nullptr && arg.rfind("--", 0) != 0) {
+            options.page = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return options.page != nullptr;
+}
 
 gboolean quit_on_delete(GtkWidget*, GdkEvent*, gpointer) noexcept {
     gtk_main_quit();
     return FALSE;
 }
 
+struct Player {
+    WebKitWebView* view;
+    const char* stream;
+};
+
+// Plays the stream in the page's own document, as the page's player element would.
+gboolean play(gpointer data) noexcept {
+    const auto* player = static_cast<const Player*>(data);
+    std::string script = "window.__bench_audio = new Audio(\"";
+    script += player->stream;
+    script += "\"); window.__bench_audio.play();";
+    webkit_web_view_evaluate_javascript(player->view, script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return G_SOURCE_CONTINUE;
+}
+
+bool trust(const char* certificate_file) {
+    GError* error = nullptr;
+    Owned<GTlsCertificate> certificate(g_tls_certificate_new_from_file(certificate_file, &error));
+    if (!certificate) {
+        std::fprintf(stderr, "bare_webview: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(),
+                                                      certificate.get(), "127.0.0.1");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bare_webview <file address of the page>\n");
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: bare_webview <file address of the page> [--play <stream address>] "
+                     "[--cert <PEM file>]\n");
         return 2;
     }
     gtk_init(nullptr, nullptr);
+    if (options.certificate != nullptr && !trust(options.certificate)) {
+        return 1;
+    }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "bare webview");
     gtk_window_set_default_size(GTK_WINDOW(window), 430, 900);
-    GtkWidget* view = webkit_web_view_new();
+    Owned<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies.get(), nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
-    g_signal_connect_data(window, "delete-event", reinterpret_cast<GCallback>(quit_on_delete),
-                          nullptr, nullptr, static_cast<GConnectFlags>(0));
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    Player player{WEBKIT_WEB_VIEW(view), options.stream};
+    if (options.stream != nullptr) {
+        g_signal_connect_data(window, "delete-event",
+                              reinterpret_cast<GCallback>(gtk_widget_hide_on_delete), nullptr,
+                              nullptr, static_cast<GConnectFlags>(0));
+        g_unix_signal_add(SIGUSR1, play, &player);
+    } else {
+        g_signal_connect_data(window, "delete-event", reinterpret_cast<GCallback>(quit_on_delete),
+                              nullptr, nullptr, static_cast<GConnectFlags>(0));
+    }
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.page);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -186,7 +186,12 @@ class Windows {
       const g = await this.geometry(window);
       at = { x: g.x + x, y: g.y + y };
     }
-    await this.tool("xdotool", ["mousemove", "--sync", String(at.x), String(at.y), "click", String(button)]);
+    // `mousemove --sync` to where the pointer already is waits some 15 s for a motion that
+    // never comes.
+    const here = await this.tool("xdotool", ["getmouselocation", "--shell"]);
+    const moved = !new RegExp(`^X=${at.x}$`, "m").test(here) || !new RegExp(`^Y=${at.y}$`, "m").test(here);
+    const move = moved ? ["mousemove", "--sync", String(at.x), String(at.y)] : [];
+    await this.tool("xdotool", [...move, "click", String(button)]);
   }
 
   // Key presses (xdotool names: "ctrl+q", "Escape") to the focused window.

@@ -130,7 +130,8 @@ test("started while the radio and music hosts are down, the player runs on demo 
 test("a radio host that lists its stations but fails now playing at start leaves the player on demo data", async (t) => {
   const session = await startSession({ t });
   const radio = await session.startDevRadio();
-  await radio.host("radio", "error", { status: 500, match: "/api/nowplaying" });
+  // The page asks for both at once and the dot shows the last answer: the failure comes last.
+  await radio.host("radio", "error", { status: 500, match: "/api/nowplaying", delay: 400 });
   const pill = watchPill(session);
   pill.catch(() => {}); // awaited below
   const p = await startPlayer(t, { session, radio });

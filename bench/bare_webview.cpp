@@ -58,8 +58,8 @@ gboolean play(gpointer data) noexcept {
     std::string script = "window.__bench_audio = new Audio(\"";
     script += player->stream;
     script += "\"); window.__bench_audio.play();";
-    webkit_web_view_evaluate_javascript(player->view, script.c_str(), -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(player->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
     return G_SOURCE_CONTINUE;
 }
 

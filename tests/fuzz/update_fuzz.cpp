@@ -48,7 +48,8 @@ void read_manifest(const Bytes& body) {
     }
     auto manifest = parse_manifest(json.value());
     if (manifest) {
-        static_cast<void>(select_installer(manifest.value(), platform_keys("windows", "x86_64", "nsis")));
+        static_cast<void>(
+            select_installer(manifest.value(), platform_keys("windows", "x86_64", "nsis")));
         static_cast<void>(manifest.value().version.to_string());
     }
 }

@@ -75,9 +75,13 @@ class Windows {
     const patterns = [["--name", name], ["--class", className], ["--classname", classname]].filter(([, v]) => v !== undefined);
     if (patterns.length > 1) throw new Error("search takes one of name, className and classname");
     if (patterns.length) args.push(patterns[0][0], patterns[0][1] instanceof RegExp ? patterns[0][1].source : patterns[0][1]);
-    const { code, stdout, stderr } = await this.session.run("xdotool", args);
-    if (code !== 0 && stderr.trim()) throw new Error(`xdotool ${args.join(" ")}: ${stderr.trim()}`);
-    return stdout.split("\n").filter(Boolean).map(Number);
+    // A window that goes while xdotool walks the tree fails the walk with BadWindow; the next
+    // walk no longer meets it.
+    for (let attempt = 1; ; attempt++) {
+      const { code, stdout, stderr } = await this.session.run("xdotool", args);
+      if (code === 0 || !stderr.trim()) return stdout.split("\n").filter(Boolean).map(Number);
+      if (attempt === 5 || !/BadWindow/.test(stderr)) throw new Error(`xdotool ${args.join(" ")}: ${stderr.trim()}`);
+    }
   }
 
   // The first matching window, waiting for one to appear.

@@ -71,7 +71,12 @@ class Program {
   }
 
   tail() {
-    return this.lines.slice(-TAIL_LINES).map((l) => `  ${l.stream === "stderr" ? "!" : " "} ${l.text}`).join("\n");
+    return this.marked(TAIL_LINES).split("\n").map((l) => `  ${l}`).join("\n");
+  }
+
+  // The last `count` lines (all by default) of both streams, stderr lines marked with "!".
+  marked(count = this.lines.length) {
+    return this.lines.slice(Math.max(0, this.lines.length - count)).map((l) => `${l.stream === "stderr" ? "!" : " "} ${l.text}`).join("\n");
   }
 
   // The index that `waitForLine(…, { after })` starts from, to wait for a line still to come.

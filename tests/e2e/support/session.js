@@ -55,9 +55,10 @@ function makeDirs(root) {
 }
 
 class Session {
-  constructor({ env = {}, keep = false } = {}) {
+  constructor({ env = {}, keep = false, logs } = {}) {
     this.id = crypto.randomBytes(6).toString("hex");
     this.keep = keep;
+    this.logs = logs;
     this.dirs = makeDirs(fs.mkdtempSync(path.join(os.tmpdir(), "zr-e2e-")));
     this.programs = [];
     this.stopped = false;
@@ -181,6 +182,19 @@ class Session {
     return markedProcesses(this.id);
   }
 
+  // Leaves every program's output and the session's request logs in `<logs>/<id>/`, for a
+  // look after a failed run.
+  saveLogs() {
+    const dir = path.join(this.logs, this.id);
+    fs.mkdirSync(dir, { recursive: true });
+    this.programs.forEach((program, index) => {
+      fs.writeFileSync(path.join(dir, `${index}-${path.basename(program.name)}.log`), `${program.marked()}\n`);
+    });
+    for (const name of fs.readdirSync(this.dirs.root)) {
+      if (name.endsWith(".jsonl")) fs.copyFileSync(path.join(this.dirs.root, name), path.join(dir, name));
+    }
+  }
+
   // Ends every program (latest first), then anything else that carries the marker, and
   // removes the folders unless the session was started with `keep`.
   async stop() {
@@ -193,6 +207,7 @@ class Session {
       killAll(rest);
       await sleep(50);
     }
+    if (this.logs) this.saveLogs();
     if (!this.keep) fs.rmSync(this.dirs.root, { recursive: true, force: true });
     live.delete(this);
     tellReaper(`drop ${this.id}`);
@@ -201,9 +216,13 @@ class Session {
 
 // options: { display: true | false | { width, height, depth } (1280×1024×24), wm (true: needs
 // the display), dbus, audio, env (more variables), keep (leave the folders; also
-// ZR_E2E_KEEP=1), t (a node:test context or suite whose end stops the session) }.
-async function startSession({ display = true, wm = true, dbus = true, audio = true, env, keep = process.env.ZR_E2E_KEEP === "1", t } = {}) {
-  const session = new Session({ env, keep });
+// ZR_E2E_KEEP=1), logs (a folder that keeps the programs' output and the request logs at the
+// end; also ZR_E2E_LOGS), t (a node:test context or suite whose end stops the session) }.
+async function startSession({
+  display = true, wm = true, dbus = true, audio = true, env, keep = process.env.ZR_E2E_KEEP === "1",
+  logs = process.env.ZR_E2E_LOGS, t,
+} = {}) {
+  const session = new Session({ env, keep, logs });
   if (t) t.after(() => session.stop());
   try {
     const parts = [];

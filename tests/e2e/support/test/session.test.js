@@ -117,6 +117,23 @@ test("a program's lines, its end and its stop", async (t) => {
   await assert.rejects(stubborn.waitForExit(10).then(() => stubborn.waitForLine(/x/, 10)), /ended \(signal SIGKILL\)/);
 });
 
+test("with a logs folder, stop() leaves each program's output and the request logs there", async () => {
+  const logs = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "zr-e2e-logs-"));
+  try {
+    const session = await startSession({ display: false, dbus: false, audio: false, logs });
+    const talker = session.spawn("sh", ["-c", "echo out; echo err >&2"], { name: "talker" });
+    await talker.waitForExit(5000);
+    fs.writeFileSync(path.join(session.dirs.root, "requests.jsonl"), '{"path":"/x"}\n');
+    await session.stop();
+    const dir = path.join(logs, session.id);
+    assert.deepEqual(fs.readdirSync(dir).sort(), ["0-talker.log", "requests.jsonl"]);
+    assert.deepEqual(fs.readFileSync(path.join(dir, "0-talker.log"), "utf8").split("\n").sort(), ["", "  out", "! err"]);
+    assert.equal(fs.readFileSync(path.join(dir, "requests.jsonl"), "utf8"), '{"path":"/x"}\n');
+  } finally {
+    fs.rmSync(logs, { recursive: true, force: true });
+  }
+});
+
 test("a program that cannot start says so", async (t) => {
   const session = await startSession({ t, display: false, dbus: false, audio: false });
   const missing = session.spawn("/nonexistent/zr-program");

@@ -13,7 +13,7 @@ import { parseArgs } from "node:util";
 const { values: options } = parseArgs({
   options: { binary: { type: "string" }, scenario: { type: "string" }, "app-id": { type: "string" } },
 });
-const REPORT_PORT = 47613;
+const REPORT_PORT = 27613;
 const TITLE = "^ZENTROVA Radio$";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -1,6 +1,6 @@
 // Sends what a fixture page saw to the end-to-end driver's report server on loopback.
 "use strict";
-const REPORT_PORT = 47613;
+const REPORT_PORT = 27613;
 
 function report(kind, detail) {
   const line = JSON.stringify({ page: location.pathname, kind, detail: detail === undefined ? null : detail });

@@ -127,6 +127,13 @@ test("the demo build settings: hosts on the fixed https ports, the key and the c
   assert.deepEqual(fs.readFileSync(cert), certBefore);
 });
 
+test("the fixed ports lie below the range the system hands out at random", () => {
+  const ports = require("../ports.json");
+  const fixed = [ports.control, ...["radio", "music", "web"].flatMap((h) => [ports[h].https, ports[h].http])];
+  const [lowest] = fs.readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/).map(Number);
+  assert.deepEqual(fixed.filter((port) => port >= lowest), [], `ports from ${lowest} up are handed out at random`);
+});
+
 test("the key setting keeps all 16 digits of a key id that begins with zeros", () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "dev-radio-key-"));
   try {

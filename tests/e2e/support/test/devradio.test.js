@@ -22,7 +22,7 @@ test("it runs in the session on free ports, with its log in the session's folder
   assert.ok(radio.logFile.startsWith(session.dirs.root));
   assert.ok(radio.program.running);
   assert.ok(session.leftovers().includes(radio.program.pid));
-  for (const host of ["radio", "music", "web"]) assert.ok(radio.ports[host].https > 0 && radio.ports[host].https !== 47810);
+  for (const host of ["radio", "music", "web"]) assert.ok(radio.ports[host].https > 0 && radio.ports[host].https !== 27810);
   assert.equal((await nowPlaying()).status, 200);
 });
 

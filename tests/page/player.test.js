@@ -125,6 +125,25 @@ test("a stream the engine pauses while the page is hidden plays on, once until i
   }
 });
 
+test("while hidden, the pause a station switch leaves behind neither stops the new station nor uses up its resume", async () => {
+  const page = radioPage([RADIO, ROCK]);
+  page.player.play(RADIO);
+  page.fakeMedia.fire(page.player.audio, "playing");
+  await page.settle();
+  hide(page);
+  // The switch pauses the element and plays it again; its pause event arrives after both.
+  page.player.play(ROCK);
+  await page.settle();
+  assert.equal(page.player.isPlaying, true);
+  assert.deepEqual(page.logged("log", "[RadioPlayer] Suspended"), []);
+  // The engine then suspends the new stream before it sounds: it is resumed.
+  page.player.audio.pause();
+  await page.settle();
+  assert.equal(page.player.isPlaying, true);
+  assert.equal(page.player.audio.paused, false);
+  assert.equal(page.fakeMedia.ops(page.player.audio).at(-1), "play");
+});
+
 test("while hidden, a stop, the end of the stream and a visible page's pause stay paused", async () => {
   const stopped = radioPage([RADIO]);
   stopped.player.play(RADIO);

@@ -79,6 +79,8 @@ class RadioPlayer {
   // pause (a stop clears isPlaying first), so the stream goes on, once until it sounds.
   onPause() {
     const audio = this.audio;
+    // Left behind by an element that plays again (a station switch pauses, then plays).
+    if (audio && !audio.paused) return;
     if (this.isPlaying && document.hidden && !this.resumedWhileHidden && audio && !audio.ended) {
       this.resumedWhileHidden = true;
       console.log("[RadioPlayer] Suspended while hidden, resuming");

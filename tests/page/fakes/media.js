@@ -6,7 +6,7 @@
 //   at that moment, or null); `ops(el)`: only the names;
 // - `refuse(name)`: the next `play()` of any element rejects with a DOMException of that name;
 // - `fire(el, type)`: dispatches a media event ("playing", "ended", "error", ...); "playing"
-//   clears `paused`; "ended" sets `ended` and, as browsers do at the end of playback, pauses a
+//   clears `paused`, "pause" sets it; "ended" sets `ended` and, as browsers do at the end of playback, pauses a
 //   playing element with a "pause" event first;
 // - `buffer(el, ranges)`: the buffered ranges as [start, end] pairs, or a function that throws;
 // - `seek(el, seconds)`: sets `currentTime`.
@@ -86,6 +86,7 @@ function installMedia(window) {
         }
       }
       if (type === "playing") s.paused = false;
+      if (type === "pause") s.paused = true;
       el.dispatchEvent(new window.Event(type));
     },
     buffer(el, ranges) {

@@ -10,7 +10,7 @@ const pageGlobals = Object.fromEntries(
   [
     // Config.js, Utils.js, Settings.js
     "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "SITE_CONFIG", "isLocal", "useMockData",
-    "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
+    "playMedia", "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
     "songTimes", "parseNextPlaying", "parseHistory", "getMockStations",
     "SETTINGS_KEYS", "Settings",
     // modules

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "gdbus/ptr.h"
+
 namespace {
 
 struct Options {
@@ -22,11 +24,7 @@ struct Options {
 };
 
 template <typename T>
-struct Unref {
-    void operator()(T* object) const noexcept { g_object_unref(object); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, Unref<T>>;
+using Owned = platform::gdbus::ObjectPtr<T>;
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {

@@ -38,6 +38,26 @@ function(zr_native_test name)
     DISCOVERY_TIMEOUT 30)
 endfunction()
 
+# zr_node_test_files(prefix GLOB pattern TIMEOUT seconds [RESOURCE_LOCK lock] [ENVIRONMENT ...])
+# One ctest `<prefix>_<name>` per `node --test` file matching GLOB, named after the file (dashes
+# as underscores) and labelled "e2e"; "<name>" in ENVIRONMENT stands for that name.
+function(zr_node_test_files prefix)
+  cmake_parse_arguments(ARG "" "GLOB;TIMEOUT;RESOURCE_LOCK" "ENVIRONMENT" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${ARG_GLOB}")
+  foreach(test_file ${tests})
+    get_filename_component(name "${test_file}" NAME)
+    string(REGEX REPLACE "\\.test\\.js$" "" name "${name}")
+    string(REPLACE "-" "_" name "${name}")
+    string(REPLACE "<name>" "${name}" environment "${ARG_ENVIRONMENT}")
+    add_test(NAME ${prefix}_${name}
+      COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec "${test_file}"
+      WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}")
+    set_tests_properties(${prefix}_${name} PROPERTIES
+      LABELS "e2e" TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK "${ARG_RESOURCE_LOCK}"
+      ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+
 # zr_embed_file(target NAME symbol FILE path)
 # Links the bytes of FILE into target without a C array: an assembler .incbin behind
 # `std::string_view zr::embedded::<symbol>()`, declared by the user of the bytes.

@@ -53,15 +53,7 @@ class RadioPlayer {
     audio.src = address;
     audio.load();
     console.log("[RadioPlayer] Playing:", address);
-    let request;
-    try {
-      request = audio.play();
-    } catch (error) {
-      request = Promise.reject(error);
-    }
-    Promise.resolve(request).catch((error) => {
-      // A newer load superseded this request.
-      if (error && error.name === "AbortError") return;
+    playMedia(audio, (error) => {
       console.error("[RadioPlayer] Play Fail:", error);
       this.handleError(error);
     });
@@ -80,20 +72,11 @@ class RadioPlayer {
   onPause() {
     const audio = this.audio;
     // Left behind by an element that plays again (a station switch pauses, then plays).
-    if (audio && !audio.paused) return;
-    if (this.isPlaying && document.hidden && !this.resumedWhileHidden && audio && !audio.ended) {
+    if (!audio.paused) return;
+    if (this.isPlaying && document.hidden && !this.resumedWhileHidden && !audio.ended) {
       this.resumedWhileHidden = true;
       console.log("[RadioPlayer] Suspended while hidden, resuming");
-      let request;
-      try {
-        request = audio.play();
-      } catch (error) {
-        request = Promise.reject(error);
-      }
-      Promise.resolve(request).catch((error) => {
-        if (error && error.name === "AbortError") return;
-        this.setPlaying(false);
-      });
+      playMedia(audio, () => this.setPlaying(false));
       return;
     }
     this.setPlaying(false);

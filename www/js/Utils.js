@@ -1,6 +1,20 @@
 // Name and HTML text helpers, and the parsers that turn AzuraCast answers into station records.
 console.log("[Utils] Loading...");
 
+// Starts a media element. A refusal, thrown or as a rejected promise, goes to `onRefused`,
+// except the AbortError of a play that a newer load superseded.
+function playMedia(element, onRefused) {
+  let request;
+  try {
+    request = element.play();
+  } catch (error) {
+    request = Promise.reject(error);
+  }
+  Promise.resolve(request).catch((error) => {
+    if (!(error && error.name === "AbortError")) onRefused(error);
+  });
+}
+
 // The station name without the leading product word ("ZENTROVA 80s" -> "80s").
 function getShortName(name) {
   if (!name) return "";

@@ -160,18 +160,12 @@ class VideoChannel extends Channel {
     this.switching = true;
     el.poster = clip.art;
     el.src = clip.src;
-    let request;
-    try {
-      request = el.play();
-    } catch (error) {
-      request = Promise.reject(error);
-    }
-    channelChanged();
-    Promise.resolve(request).catch((error) => {
-      if ((error && error.name === "AbortError") || VideoStage.owner !== this) return;
+    playMedia(el, (error) => {
+      if (VideoStage.owner !== this) return;
       console.warn("[VideoChannel] play refused:", error);
       this.stop();
     });
+    channelChanged();
   }
 
   later(ms) {

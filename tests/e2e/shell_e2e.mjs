@@ -11,9 +11,14 @@ import { test } from "node:test";
 import { parseArgs } from "node:util";
 
 const { values: options } = parseArgs({
-  options: { binary: { type: "string" }, scenario: { type: "string" }, "app-id": { type: "string" } },
+  options: {
+    binary: { type: "string" },
+    scenario: { type: "string" },
+    "app-id": { type: "string" },
+    "report-port": { type: "string", default: "27613" },
+  },
 });
-const REPORT_PORT = 27613;
+const REPORT_PORT = Number(options["report-port"]);
 const TITLE = "^ZENTROVA Radio$";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -130,6 +130,18 @@ function startProgram(args, env) {
   return child;
 }
 
+// The names of every process below pid.
+function descendants(pid) {
+  const found = [];
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    const list = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+    for (const child of list ? list.split(/\s+/) : []) {
+      found.push(fs.readFileSync(`/proc/${child}/comm`, "utf8").trim(), ...descendants(child));
+    }
+  }
+  return found;
+}
+
 function mapState(id, env) {
   const match = /Map State: (\w+)/.exec(run("xwininfo", ["-id", id], env).out);
   return match ? match[1] : "";
@@ -200,6 +212,12 @@ test("the program under the desktop", { timeout: 170000 }, async (t) => {
       const heard = await waitFor("event from mini", () => reports.find(main, "event-from-mini"));
       assert.equal(heard.detail.event, "from-mini");
       assert.deepEqual(heard.detail.payload, { n: 42 });
+    });
+
+    await t.test("both windows' pages run in one web process", () => {
+      // Process names are cut to 15 characters.
+      const names = descendants(program.pid);
+      assert.equal(names.filter((name) => name === "WebKitWebProces").length, 1, names.join(", "));
     });
 
     if (noBus) {

@@ -108,7 +108,13 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
     if (!environment_ || core_ == nullptr) {
         return make_error("the shell is not initialised");
     }
-    return std::shared_ptr<Window>(std::make_shared<GtkShellWindow>(config, *environment_, *core_));
+    std::shared_ptr<GtkShellWindow> first = first_window_.lock();
+    WebKitWebView* related = first ? first->shared_view() : nullptr;
+    auto window = std::make_shared<GtkShellWindow>(config, *environment_, *core_, related);
+    if (related == nullptr) {
+        first_window_ = window;
+    }
+    return std::shared_ptr<Window>(std::move(window));
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {

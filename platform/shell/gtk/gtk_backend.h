@@ -10,6 +10,7 @@
 
 #include "shell/backend.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/web_environment.h"
 
@@ -38,6 +39,8 @@ class GtkBackend final : public Backend {
     AppCore* core_ = nullptr;
     SingleInstance single_instance_;
     std::unique_ptr<WebEnvironment> environment_;
+    // Every later window's page runs in the web process of the first window's view.
+    std::weak_ptr<GtkShellWindow> first_window_;
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};
     std::atomic<int> exit_code_{0};

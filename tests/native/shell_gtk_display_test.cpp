@@ -10,6 +10,7 @@
 #include "loopback_server.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/deferred_load.h"
+#include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_environment.h"
 #include "shell/gtk/web_view_factory.h"
@@ -192,5 +193,35 @@ TEST(DeferredLoad, AViewWithoutAnEarlierLoadUnderWayLoadsAtOnce) {
         EXPECT_FALSE(load.pending());
         EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view.view.get())),
                      "zentrova://app.localhost/a.html");
+    }
+}
+
+// Mesa's own switch forces its software rasteriser whatever GPU the machine has.
+TEST(GlRenderer, MesasSoftwareRasteriserIsReadAndKnownForWhatItIs) {
+    ASSERT_TRUE(have_display());
+    g_setenv("LIBGL_ALWAYS_SOFTWARE", "1", TRUE);
+    std::optional<std::string> renderer = gtk::read_gl_renderer();
+    g_unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    ASSERT_TRUE(renderer.has_value());
+    EXPECT_TRUE(gtk::is_software_renderer(*renderer)) << *renderer;
+    EXPECT_TRUE(gtk::read_gl_renderer().has_value());
+}
+
+TEST(GlRenderer, ViewsOfAnEnvironmentWithSoftwareGlPaintWithoutCompositing) {
+    ASSERT_TRUE(have_display());
+    platform::shell::Context context;
+    context.app_identifier = "example.zentrova.radio.test";
+    context.assets = [](std::string_view) { return platform::shell::AssetResponse{}; };
+    for (bool software : {false, true}) {
+        auto environment = gtk::WebEnvironment::create(context, software);
+        ASSERT_TRUE(environment) << environment.error().message;
+        gtk::WebViewParts parts =
+            gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(parts.view.get()));
+        EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings) ==
+                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                  software);
+        EXPECT_EQ(feature_enabled(WEBKIT_WEB_VIEW(parts.view.get()), "CSSUnprefixedBackdropFilter"),
+                  !software);
     }
 }

@@ -74,7 +74,7 @@ test("the stylesheet parses: every block is a rule the browser's parser keeps, e
   const sheet = document.styleSheets[0];
   assert.equal(sheet.cssRules.length, TOP.length, "the CSS object model keeps every top-level block");
   for (const block of TOP) {
-    if (block.prelude.startsWith("@media") || block.prelude.startsWith("@keyframes")) {
+    if (["@media", "@keyframes", "@supports"].some((at) => block.prelude.startsWith(at))) {
       for (const inner of blocks(block.body)) declarations(inner.body);
     } else {
       declarations(block.body);
@@ -239,6 +239,15 @@ test("state hooks: body classes and attributes change the cover, the live marker
   assert.equal(page.style("play-pause-btn").getPropertyValue("animation"), "");
   body.classList.add("tuned-elsewhere");
   assert.match(page.style("play-pause-btn").getPropertyValue("animation"), /^tuner-pulse/);
+});
+
+test("where backdrops cannot be filtered the sheets' ground is opaque, redder above the tuner panel", () => {
+  const [block] = TOP.filter((b) => b.prelude.startsWith("@supports"));
+  assert.equal(block.prelude, "@supports not (backdrop-filter: blur(1px))");
+  const inside = Object.fromEntries(blocks(block.body)
+    .map((inner) => [inner.prelude, Object.fromEntries(declarations(inner.body))]));
+  assert.deepEqual(inside, { ".history-sheet": { background: "linear-gradient(to top, #161012 218px, #1e1013 262px)" } });
+  assert.equal(rule(".history-sheet").get("backdrop-filter"), "blur(22px) saturate(140%)");
 });
 
 test("state hooks: Moxlo background, video stage, cover layers, border, pill, splash, hero and hidden", () => {

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "shell/app_core.h"
+#include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
 #include "shell/gtk/sni_tray.h"
@@ -36,6 +38,8 @@ Status GtkBackend::initialize(AppCore& core) {
     if (!claimed) {
         return claimed;
     }
+    // The GL probe runs beside GTK's start; it must end before WebKit makes any EGL display.
+    auto renderer = std::async(std::launch::async, read_gl_renderer);
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
@@ -44,7 +48,8 @@ Status GtkBackend::initialize(AppCore& core) {
     if (context.default_window_icon) {
         set_default_window_icon(*context.default_window_icon);
     }
-    auto environment = WebEnvironment::create(context);
+    std::optional<std::string> gl = renderer.get();
+    auto environment = WebEnvironment::create(context, gl && is_software_renderer(*gl));
     if (!environment) {
         return environment.error();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The one web context and website data manager of the program (never WebKit's default context):
-// the local origin's scheme, its security flags, where page data lives, and the development
-// certificate pin.
+// the local origin's scheme, its security flags, where page data lives, the development
+// certificate pin, and whether its views paint without compositing (where GL is software).
 
 #include <webkit2/webkit2.h>
 
@@ -25,13 +25,17 @@ DataFolders data_folders_for(const std::string& app_identifier);
 
 class WebEnvironment {
   public:
-    static Result<std::unique_ptr<WebEnvironment>> create(const Context& context);
+    static Result<std::unique_ptr<WebEnvironment>> create(const Context& context,
+                                                          bool software_gl = false);
     WebEnvironment(const WebEnvironment&) = delete;
     WebEnvironment& operator=(const WebEnvironment&) = delete;
     ~WebEnvironment();
 
     WebKitWebContext* context() const { return context_.get(); }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
+    // Software GL draws every composited frame on the CPU, a whole window each time; painting
+    // without compositing redraws only what changed.
+    bool paints_without_compositing() const { return software_gl_; }
 
     explicit WebEnvironment(AssetProvider provider) : scheme_(std::move(provider)) {}
 
@@ -41,6 +45,7 @@ class WebEnvironment {
     AssetScheme scheme_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
+    bool software_gl_ = false;
 };
 
 }  // namespace platform::shell::gtk

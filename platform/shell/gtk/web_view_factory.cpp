@@ -7,10 +7,14 @@
 namespace platform::shell::gtk {
 namespace {
 
-GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config) {
+GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config,
+                                        const WebEnvironment& environment) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     if (!config.background_throttling) {
         compat::disable_background_throttling(settings.get());
+    }
+    if (environment.paints_without_compositing()) {
+        compat::paint_without_compositing(settings.get());
     }
     return settings;
 }
@@ -29,7 +33,7 @@ WebViewParts make_web_view(const WindowConfig& config, const WebEnvironment& env
     parts.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     install_page_scripts(parts.content.get(),
                          page_scripts(invoke_key, config.initialization_script));
-    GObjectPtr<WebKitSettings> settings = settings_for(config);
+    GObjectPtr<WebKitSettings> settings = settings_for(config, environment);
     // Playback without a user gesture: the tray, the mini player and the media keys start it.
     auto policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));

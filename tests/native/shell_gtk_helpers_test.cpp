@@ -88,6 +88,30 @@ TEST(InvokeMessages, MalformedMessagesAreRefused) {
     }
 }
 
+std::string nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+std::string message_with_args(const std::string& args_text) {
+    return Json{{"key", "k"}, {"cmd", "http_request"}, {"args", args_text}}.dump();
+}
+
+TEST(InvokeMessages, ArgumentsNestedDeeperThanTheReaderAllowsAreRefusedBeforeUse) {
+    gtk::DecodedMessage deepest = gtk::decode_message(message_with_args(nested(128)));
+    EXPECT_TRUE(deepest.error.empty()) << deepest.error;
+    EXPECT_EQ(gtk::decode_message(message_with_args(nested(129))).error,
+              "recursion limit exceeded at line 1 column 129");
+    std::string far = "{\"req\":{\"url\":\"http://127.0.0.1/\",\"data\":\n" + nested(50000) + "}}";
+    gtk::DecodedMessage refused = gtk::decode_message(message_with_args(far));
+    EXPECT_EQ(refused.error, "recursion limit exceeded at line 2 column 127");
+    EXPECT_TRUE(refused.args.is_null());
+}
+
+TEST(InvokeMessages, AMessageNestedTooDeeplyIsRefused) {
+    std::string text = R"({"key":"k","cmd":"c","x":)" + nested(50000) + "}";
+    EXPECT_EQ(gtk::decode_message(text).error, "recursion limit exceeded at line 1 column 153");
+}
+
 TEST(InvokeMessages, RepliesCarryTheAnswerTextAsItIs) {
     // Members keep their order: the answer's text goes in unchanged.
     EXPECT_EQ(gtk::encode_reply(true, R"({"z":1,"a":2})"), R"({"ok":true,"value":{"z":1,"a":2}})");

@@ -13,6 +13,10 @@ constexpr std::array<std::string_view, 4> body_headers = {"content-type", "conte
                                                           "content-encoding", "transfer-encoding"};
 constexpr std::array<std::string_view, 4> credential_headers = {
     "authorization", "cookie", "proxy-authorization", "www-authenticate"};
+// How the message is framed and carried is the transfer's business: a page's value for one of
+// these is dropped, as a browser's fetch drops it.
+constexpr std::array<std::string_view, 4> transfer_owned_headers = {
+    "content-length", "transfer-encoding", "host", "connection"};
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -30,7 +34,8 @@ void remove_headers(HeaderList& headers, const std::array<std::string_view, N>& 
     });
 }
 
-// Lower-case names; nothing when a name or value cannot go out in HTTP.
+// Lower-case names without the transfer's own; nothing when a name or value cannot go out in
+// HTTP.
 std::optional<HeaderList> checked_headers(const HeaderList& headers) {
     HeaderList checked;
     checked.reserve(headers.size());
@@ -40,6 +45,7 @@ std::optional<HeaderList> checked_headers(const HeaderList& headers) {
         }
         checked.emplace_back(ascii_lower(name), value);
     }
+    remove_headers(checked, transfer_owned_headers);
     return checked;
 }
 

@@ -198,6 +198,63 @@ TEST(WireFormat, CredentialsInTheAddressBecomeBasicAuthorization) {
               std::vector<std::string>{"authorization: Basic dXNlcjpwQHNz"});  // user:p@ss
 }
 
+// Headers of the page that would frame the message differently from what the client sends.
+struct FramingCase {
+    const char* name;
+    Json headers;
+    Json data;  // null: no body
+};
+void PrintTo(const FramingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramingHeaders : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(FramingHeaders, OfThePageAreDroppedAndTheConnectionStaysSound) {
+    auto raw = RawHttpServer::kept_alive();
+    HttpClient client = test_client();
+    Json first = {{"url", raw->url("/first")}, {"method", "POST"}, {"headers", GetParam().headers}};
+    if (!GetParam().data.is_null()) {
+        first["data"] = GetParam().data;
+    }
+    Answer answer = perform(client, first);
+    ASSERT_TRUE(answer.ok) << answer.error;
+    Answer second = perform(client, {{"url", raw->url("/second")}});
+    ASSERT_TRUE(second.ok) << second.error;
+
+    ASSERT_EQ(raw->requests().size(), 2u);
+    EXPECT_EQ(raw->connections(), (std::vector<int>{0, 0})) << "the connection is reused";
+    WireRequest wire(raw->requests().at(0));
+    std::string body = GetParam().data.is_null() ? "" : GetParam().data.dump();
+    EXPECT_EQ(wire.body, body);
+    EXPECT_EQ(wire.lines_named("content-length"),
+              std::vector<std::string>{"Content-Length: " + std::to_string(body.size())});
+    EXPECT_TRUE(wire.lines_named("transfer-encoding").empty()) << raw->requests().at(0);
+    EXPECT_TRUE(wire.lines_named("connection").empty()) << raw->requests().at(0);
+    std::string authority = raw->url("").substr(std::string("http://").size());
+    EXPECT_EQ(wire.lines_named("host"), std::vector<std::string>{"Host: " + authority});
+    EXPECT_EQ(WireRequest(raw->requests().at(1)).request_line, "GET /second HTTP/1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FramingHeaders,
+    testing::Values(
+        FramingCase{
+            "content_length_shorter_than_the_body", {{"Content-Length", "0"}}, {{"station", 2}}},
+        FramingCase{"content_length_longer_than_the_body", {{"content-length", "99"}}, "x"},
+        FramingCase{"content_length_without_a_body", {{"Content-Length", "5"}}, nullptr},
+        FramingCase{
+            "transfer_encoding_chunked", {{"Transfer-Encoding", "chunked"}}, {{"station", 2}}},
+        FramingCase{"host_of_another_server", {{"Host", "elsewhere.example"}}, nullptr},
+        FramingCase{"connection_close", {{"Connection", "close"}}, nullptr},
+        FramingCase{"all_of_them_in_other_cases",
+                    {{"CONTENT-LENGTH", "1"},
+                     {"transfer-Encoding", "gzip"},
+                     {"HOST", "x"},
+                     {"connection", "upgrade"}},
+                    Json::array({1, 2, 3})}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct RefusedCase {
     const char* name;
     Json request;  // "{url}" in url is replaced by the server's address

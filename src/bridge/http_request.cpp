@@ -104,7 +104,9 @@ shell::Result<HttpCall> http_call_for(const HttpRequest& request) {
     }
     call.url = request.url;
     call.headers = request.headers;
-    if (request.data) {
+    // A HEAD carries no body (libcurl sends one only by no longer reading the answer as a
+    // HEAD's), so its data is left out together with the type the data would have brought.
+    if (request.data && call.method != "HEAD") {
         call.body = request.data->dump(-1, ' ', false, Json::error_handler_t::replace);
         if (std::none_of(call.headers.begin(), call.headers.end(), is_content_type)) {
             call.headers.emplace_back("content-type", "application/json");

@@ -184,6 +184,44 @@ TEST(WireFormat, ContentTypeWithoutDataGoesOutWithoutABody) {
     EXPECT_EQ(wire.body, "");
 }
 
+TEST(WireFormat, HeadGoesOutWithoutTheDataAndItsContentType) {
+    // A HEAD answer announces the length of the body it does not carry.
+    auto raw = RawHttpServer::kept_alive([](const std::string& request) -> std::string {
+        return request.starts_with("HEAD ")
+                   ? "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nX-Head: 1\r\n\r\n"
+                   : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    });
+    HttpClient client = test_client();
+    // The page's own content type still goes out, as with any method.
+    Answer typed = perform(client, {{"url", raw->url("/p")},
+                                    {"method", "HEAD"},
+                                    {"headers", {{"Content-Type", "text/plain"}}},
+                                    {"data", "x"}});
+    ASSERT_TRUE(typed.ok) << typed.error;
+    Answer head =
+        perform(client, {{"url", raw->url("/p")}, {"method", "head"}, {"data", {{"a", 1}}}});
+    ASSERT_TRUE(head.ok) << head.error;
+    EXPECT_EQ(head.record["status"], 200);
+    EXPECT_EQ(head.record["headers"]["x-head"], "1");
+    EXPECT_EQ(head.record["data"], "");
+    Answer next = perform(client, {{"url", raw->url("/next")}});
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_EQ(next.record["data"], "ok");
+
+    ASSERT_EQ(raw->requests().size(), 3u);
+    EXPECT_EQ(raw->connections(), (std::vector<int>{0, 0, 0}));
+    WireRequest with_type(raw->requests().at(0));
+    EXPECT_EQ(with_type.lines_named("content-type"),
+              std::vector<std::string>{"content-type: text/plain"});
+    EXPECT_EQ(with_type.body, "");
+    WireRequest wire(raw->requests().at(1));
+    EXPECT_EQ(wire.request_line, "HEAD /p HTTP/1.1");
+    for (const char* name : {"content-type", "content-length", "transfer-encoding"}) {
+        EXPECT_TRUE(wire.lines_named(name).empty()) << name << " in\n" << raw->requests().at(1);
+    }
+    EXPECT_EQ(wire.body, "");
+}
+
 TEST(WireFormat, CredentialsInTheAddressBecomeBasicAuthorization) {
     RawHttpServer raw;
     HttpClient client = test_client();

@@ -44,10 +44,10 @@ class RawHttpServer {
     }
     explicit RawHttpServer(std::string response) : RawHttpServer(canned(std::move(response))) {}
 
-    // Answers "ok" to every request and keeps each connection open for the next one.
-    static std::unique_ptr<RawHttpServer> kept_alive() {
-        auto server = std::make_unique<RawHttpServer>(
-            canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    // Keeps each connection open for the next request; answers "ok" unless told otherwise.
+    static std::unique_ptr<RawHttpServer> kept_alive(
+        Responder responder = canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")) {
+        auto server = std::make_unique<RawHttpServer>(std::move(responder));
         server->keep_alive_ = true;
         return server;
     }

@@ -70,4 +70,14 @@ module.exports = [
     },
     rules: scriptRules,
   },
+  {
+    // The invoke benchmark's pages: browser scripts sharing bench.js.
+    files: ["bench/invoke-page/**/*.js"],
+    languageOptions: {
+      sourceType: "script",
+      ecmaVersion: 2022,
+      globals: { ...globals.browser, invoke: "readonly", now: "readonly", setting: "readonly", report: "readonly" },
+    },
+    rules: scriptRules,
+  },
 ];

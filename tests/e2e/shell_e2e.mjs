@@ -3,6 +3,7 @@
 // its sound from a PulseAudio null sink, and starts it a second time.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -95,11 +96,22 @@ async function startPulse(env) {
   return pulse;
 }
 
+// Answers larger than the bridge hands over as they are: bytes for a "blob" and a JSON document.
+const LARGE_BYTES = crypto.createHash("sha256").update("large").digest().toString("hex").repeat(12000);
+const LARGE_JSON = JSON.stringify(Array.from({ length: 60000 }, (_, i) => i));
+const LARGE = { "/large.bin": LARGE_BYTES, "/large.json": LARGE_JSON };
+
 // The report server: every line a fixture page sends, and every other request it receives.
 function startReports() {
   const reports = [];
   const requests = [];
   const server = http.createServer((request, response) => {
+    if (LARGE[request.url]) {
+      request.resume();
+      response.writeHead(200, { "Content-Type": "application/octet-stream", Connection: "close" });
+      response.end(LARGE[request.url]);
+      return;
+    }
     let body = "";
     request.on("data", (chunk) => {
       body += chunk;
@@ -192,6 +204,14 @@ test("the program under the desktop", { timeout: 170000 }, async (t) => {
       }
       await waitFor("alive after exit", () => reports.find(main, "alive-after-exit"));
       assert.equal(program.exitCode, null);
+    });
+
+    await t.test("answers too large to hand over as they are reach the page whole", async () => {
+      const large = await waitFor("large answers", () => reports.find(main, "large-answers"));
+      assert.equal(large.detail.blob.error, undefined, JSON.stringify(large.detail));
+      assert.equal(large.detail.blob.length, Buffer.from(LARGE_BYTES).toString("base64").length);
+      assert.equal(large.detail.blob.sha256, crypto.createHash("sha256").update(LARGE_BYTES).digest("hex"));
+      assert.deepEqual(large.detail.json, { length: 60000, sum: (59999 * 60000) / 2 });
     });
 
     await t.test("an event of the mini page reaches the main page", async () => {

@@ -9,6 +9,7 @@
 
 #include "shell/gtk/compat.h"
 #include "shell/gtk/invoke_channel.h"
+#include "shell/gtk/large_replies.h"
 #include "shell/gtk/page_scripts.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/uri.h"
@@ -119,6 +120,33 @@ TEST(InvokeMessages, RepliesCarryTheAnswerTextAsItIs) {
               (Json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(Json::parse(gtk::encode_reply(false, R"("command x not found")")),
               (Json{{"ok", false}, {"error", "command x not found"}}));
+}
+
+TEST(LargeReplies, AnAnswerAboveTheLimitIsParkedAndServedOnce) {
+    gtk::LargeReplies replies;
+    std::string small(gtk::largest_inline_reply, 'a');
+    EXPECT_EQ(gtk::reply_for_page(replies, small), small);
+
+    std::string large(gtk::largest_inline_reply + 1, 'b');
+    Json pointer = Json::parse(gtk::reply_for_page(replies, large));
+    ASSERT_TRUE(pointer.is_object() && pointer.size() == 1 && pointer["fetch"].is_string());
+    std::string path = pointer["fetch"];
+    EXPECT_TRUE(gtk::LargeReplies::is_reply_path(path));
+    EXPECT_EQ(path.size(), gtk::large_reply_path.size() + 32) << path;
+    EXPECT_EQ(replies.take(path + "x"), std::nullopt);
+    EXPECT_EQ(replies.take(path), large);
+    EXPECT_EQ(replies.take(path), std::nullopt) << "served once";
+
+    EXPECT_NE(Json::parse(gtk::reply_for_page(replies, large))["fetch"], path);
+}
+
+TEST(LargeReplies, ATextNobodyReadsIsDroppedAfterItsLifetime) {
+    gtk::LargeReplies replies;
+    auto start = gtk::LargeReplies::Clock::now();
+    std::string kept = replies.park("kept", start);
+    std::string stale = replies.park("stale", start - gtk::LargeReplies::unclaimed_lifetime);
+    EXPECT_EQ(replies.take(stale, start), std::nullopt);
+    EXPECT_EQ(replies.take(kept, start + gtk::LargeReplies::unclaimed_lifetime / 2), "kept");
 }
 
 TEST(PageScripts, TheKeyGoesIntoTheBridgeAndTheOrderIsFixed) {

@@ -58,6 +58,26 @@ test("a rejection carries the error text as a plain string", async () => {
   assert.equal(page.sent.length, 1, "arguments that cannot be sent are not sent");
 });
 
+test("a large answer is read from the address that comes in its place", async () => {
+  const texts = new Map([
+    ["/__shell__/reply/a", JSON.stringify({ ok: true, value: { data: "x".repeat(1000) } })],
+    ["/__shell__/reply/b", JSON.stringify({ ok: false, error: "error reading response body" })],
+  ]);
+  const page = bridgePage((m) => ({ fetch: `/__shell__/reply/${m.args.which}` }));
+  const asked = [];
+  page.window.fetch = (url, init) => {
+    asked.push({ url, cache: init && init.cache });
+    const text = texts.get(url);
+    texts.delete(url);
+    return Promise.resolve({ ok: text !== undefined, text: () => Promise.resolve(text) });
+  };
+  assert.deepEqual(plain(await page.shell.core.invoke("http_request", { which: "a" })), { data: "x".repeat(1000) });
+  await assert.rejects(page.shell.core.invoke("http_request", { which: "b" }), (error) => error === "error reading response body");
+  await assert.rejects(page.shell.core.invoke("http_request", { which: "a" }), (error) => typeof error === "string" && /gone/.test(error));
+  assert.deepEqual(asked.map((a) => a.url), ["/__shell__/reply/a", "/__shell__/reply/b", "/__shell__/reply/a"]);
+  assert.ok(asked.every((a) => a.cache === "no-store"));
+});
+
 test("the process and update entries invoke their shell commands", async () => {
   const page = bridgePage(resolveAll);
   const calls = [

@@ -62,7 +62,8 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     WebViewParts parts = make_web_view(config, environment, core.invoke_key());
     view_ = std::move(parts.view);
     content_ = std::move(parts.content);
-    channel_ = std::make_unique<InvokeChannel>(core, config.label, content_.get(), web_view());
+    channel_ = std::make_unique<InvokeChannel>(core, config.label, content_.get(), web_view(),
+                                               environment.large_replies());
     navigation_ = std::make_unique<NavigationPolicy>(web_view());
     gtk_container_add(GTK_CONTAINER(window_.get()), view_.get());
     apply(config);

@@ -45,9 +45,12 @@ std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCValue* va
                  delete_on_ui_thread);
 }
 
-Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending) {
-    return [pending = std::move(pending)](bool ok, const std::string& json_text) {
-        ui_dispatch([pending, text = encode_reply(ok, json_text)] { pending->settle(text); });
+Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending,
+                       std::shared_ptr<LargeReplies> large_replies) {
+    return [pending = std::move(pending), large_replies = std::move(large_replies)](
+               bool ok, const std::string& json_text) {
+        std::string text = reply_for_page(*large_replies, encode_reply(ok, json_text));
+        ui_dispatch([pending, text = std::move(text)] { pending->settle(text); });
     };
 }
 
@@ -101,11 +104,13 @@ DecodedMessage decode_message(std::string_view text) {
 }
 
 InvokeChannel::InvokeChannel(AppCore& core, std::string window_label,
-                             WebKitUserContentManager* manager, WebKitWebView* view)
+                             WebKitUserContentManager* manager, WebKitWebView* view,
+                             std::shared_ptr<LargeReplies> large_replies)
     : core_(core),
       window_label_(std::move(window_label)),
       manager_(GObjectPtr<WebKitUserContentManager>::retain(manager)),
-      view_(view) {
+      view_(view),
+      large_replies_(std::move(large_replies)) {
     std::string signal = std::string("script-message-with-reply-received::") + invoke_channel_name;
     received_ = connect_signal(manager, signal.c_str(), on_message, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -135,7 +140,7 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     core_.handle_page_message(
         PageMessage{window_label_, address != nullptr && is_local_origin(address),
                     std::move(message.key), std::move(message.command), std::move(message.args),
-                    reply_to(std::move(pending)), std::move(message.args_text)});
+                    reply_to(std::move(pending), large_replies_), std::move(message.args_text)});
 }
 
 }  // namespace platform::shell::gtk

@@ -3,7 +3,8 @@
 // message handler, handed to the core, whose answer settles the page's promise.
 //
 // The page sends {key, cmd, args} with args as JSON text of its own, so that the command sees the
-// arguments exactly as sent.
+// arguments exactly as sent. The answer's text is made on the thread that answers; a large one
+// reaches the page through LargeReplies, so that the UI thread only hands over a short text.
 //
 // Trust model: the core checks the invoke key, which only top-frame pages at the local origin
 // receive (page_scripts.h), and the permission for the window's label. Whether the page is at
@@ -11,17 +12,19 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "shell/app_core.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/large_replies.h"
 
 namespace platform::shell::gtk {
 
 class InvokeChannel {
   public:
     InvokeChannel(AppCore& core, std::string window_label, WebKitUserContentManager* manager,
-                  WebKitWebView* view);
+                  WebKitWebView* view, std::shared_ptr<LargeReplies> large_replies);
     InvokeChannel(const InvokeChannel&) = delete;
     InvokeChannel& operator=(const InvokeChannel&) = delete;
     ~InvokeChannel();
@@ -33,6 +36,7 @@ class InvokeChannel {
     std::string window_label_;
     GObjectPtr<WebKitUserContentManager> manager_;
     WebKitWebView* view_;
+    std::shared_ptr<LargeReplies> large_replies_;
     SignalConnection received_;
 };
 

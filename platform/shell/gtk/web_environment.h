@@ -1,7 +1,7 @@
 #pragma once
 // The one web context and website data manager of the program (never WebKit's default context):
-// the local origin's scheme, its security flags, where page data lives, and the development
-// certificate pin.
+// the local origin's scheme, its security flags, where page data lives, the development
+// certificate pin, and the large invoke answers the scheme serves.
 
 #include <webkit2/webkit2.h>
 
@@ -11,6 +11,7 @@
 #include "shell/context.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/large_replies.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -32,12 +33,17 @@ class WebEnvironment {
 
     WebKitWebContext* context() const { return context_.get(); }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
+    // Where invoke answers too large for a script value wait for their page (large_replies.h).
+    const std::shared_ptr<LargeReplies>& large_replies() const { return large_replies_; }
 
-    explicit WebEnvironment(AssetProvider provider) : scheme_(std::move(provider)) {}
+    explicit WebEnvironment(AssetProvider provider)
+        : large_replies_(std::make_shared<LargeReplies>()),
+          scheme_(std::move(provider), large_replies_) {}
 
   private:
     Status pin_certificate(const PinnedCertificate& pin);
 
+    std::shared_ptr<LargeReplies> large_replies_;
     AssetScheme scheme_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;

@@ -26,18 +26,30 @@
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    return channel.postMessage(message).then(
-      (answer) => {
-        const reply = JSON.parse(answer);
-        if (reply.ok) {
-          return reply.value;
-        }
-        throw reply.error;
-      },
-      (error) => {
-        throw errorText(error);
-      },
-    );
+    return channel.postMessage(message).then(settle, (error) => {
+      throw errorText(error);
+    });
+  }
+
+  // An answer too large to come as it is comes as the address of its text, read once.
+  function settle(answer) {
+    const reply = JSON.parse(answer);
+    if (typeof reply.fetch === "string") {
+      return fetch(reply.fetch, { cache: "no-store" })
+        .then((response) => {
+          if (!response.ok) {
+            throw new Error(`the answer at ${reply.fetch} is gone`);
+          }
+          return response.text();
+        })
+        .then(settle, (error) => {
+          throw errorText(error);
+        });
+    }
+    if (reply.ok) {
+      return reply.value;
+    }
+    throw reply.error;
   }
 
   const listeners = new Map();

@@ -31,6 +31,26 @@ async function checkInvokes() {
   setTimeout(() => report("alive-after-exit", true), 1500);
 }
 
+// Answers of about 1 MiB through http_request: the bytes of a "blob" and a JSON document.
+async function checkLargeAnswers() {
+  const base = `http://127.0.0.1:${REPORT_PORT}`;
+  const invoke = (req) => window.__SHELL__.core.invoke("http_request", { req });
+  const blob = await invoke({ url: `${base}/large.bin`, responseType: "blob" }).then(
+    async (response) => {
+      const bytes = Uint8Array.from(atob(response.data), (c) => c.charCodeAt(0));
+      const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+      const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+      return { length: response.data.length, sha256 };
+    },
+    (error) => ({ error: String(error) }),
+  );
+  const json = await invoke({ url: `${base}/large.json` }).then(
+    (response) => ({ length: response.data.length, sum: response.data.reduce((a, b) => a + b, 0) }),
+    (error) => ({ error: String(error) }),
+  );
+  report("large-answers", { blob, json });
+}
+
 async function checkEvents() {
   let heard = false;
   await window.__SHELL__.event.listen("from-mini", (record) => {
@@ -96,6 +116,7 @@ document.addEventListener("DOMContentLoaded", () => {
   }
   localStorage.setItem("zr_fixture", "kept");
   checkInvokes();
+  checkLargeAnswers();
   checkEvents();
   checkMedia();
   setTimeout(checkNavigation, 4000);

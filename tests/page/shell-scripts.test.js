@@ -33,6 +33,9 @@ function bridgePage(answer) {
       },
     },
   };
+  // The relay runs in a world of its own in the web view; here the two share one window.
+  window.eval(read("invoke_relay.js"));
+  delete window.webkit;
   window.eval(read("shell_bridge.js").replace("@SHELL_INVOKE_KEY@", KEY));
   window.eval(read("process_entry.js"));
   window.eval(read("updater_entry.js"));
@@ -46,6 +49,12 @@ test("invoke sends the key, the command and the arguments and resolves with the 
   assert.deepEqual(plain(await page.shell.core.invoke("prefs_get", { key: "zr_eq" })), { echoed: { key: "zr_eq" } });
   assert.deepEqual(plain(await page.shell.core.invoke("prefs_get")), { echoed: {} });
   assert.deepEqual(page.sent[0], { key: KEY, cmd: "prefs_get", args: { key: "zr_eq" } });
+});
+
+test("without the shell's relay an invoke rejects at once", async () => {
+  const dom = new JSDOM("<!DOCTYPE html><body></body>", { url: "zentrova://app.localhost/", runScripts: "outside-only" });
+  dom.window.eval(read("shell_bridge.js").replace("@SHELL_INVOKE_KEY@", KEY));
+  await assert.rejects(dom.window.__SHELL__.core.invoke("prefs_get", { key: "a" }), (error) => error === "the shell's bridge is not there");
 });
 
 test("a rejection carries the error text as a plain string", async () => {

@@ -114,13 +114,13 @@ InvokeChannel::InvokeChannel(AppCore& core, std::string window_label,
     std::string signal = std::string("script-message-with-reply-received::") + invoke_channel_name;
     received_ = connect_signal(manager, signal.c_str(), on_message, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        manager, invoke_channel_name, nullptr);
+        manager, invoke_channel_name, invoke_world_name);
 }
 
 InvokeChannel::~InvokeChannel() {
     received_.disconnect();
-    webkit_user_content_manager_unregister_script_message_handler(manager_.get(),
-                                                                  invoke_channel_name);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        manager_.get(), invoke_channel_name, invoke_world_name);
 }
 
 void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {

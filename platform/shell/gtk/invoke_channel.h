@@ -6,9 +6,11 @@
 // arguments exactly as sent. The answer's text is made on the thread that answers; a large one
 // reaches the page through LargeReplies, so that the UI thread only hands over a short text.
 //
-// Trust model: the core checks the invoke key, which only top-frame pages at the local origin
-// receive (page_scripts.h), and the permission for the window's label. Whether the page is at
-// the local origin is read from the web view's current address, never from the message.
+// Trust model: the message handler lives in the shell's own script world, whose one script, the
+// relay, runs only in the top frame of pages at the local origin (page_scripts.h); a frame of
+// another origin has no way to it. Then the core checks the invoke key, which only those pages
+// receive, and the permission for the window's label. Whether the page is at the local origin is
+// read from the web view's current address, never from the message.
 
 #include <webkit2/webkit2.h>
 

@@ -51,6 +51,37 @@ async function checkLargeAnswers() {
   report("large-answers", { blob, json });
 }
 
+// The invoke key as the bridge sends it, caught from the message it makes.
+async function caughtInvokeKey() {
+  const stringify = JSON.stringify;
+  let key = null;
+  JSON.stringify = function (value, ...rest) {
+    if (value && typeof value === "object" && typeof value.key === "string" && "cmd" in value) {
+      key = value.key;
+    }
+    return stringify.call(this, value, ...rest);
+  };
+  try {
+    await window.__SHELL__.core.invoke("prefs_get", { key: "zr_fixture" });
+  } finally {
+    JSON.stringify = stringify;
+  }
+  return key;
+}
+
+// A frame of another origin inside the page, handed the key: it must not reach the commands.
+async function checkRemoteFrame() {
+  const key = await caughtInvokeKey();
+  const frame = document.createElement("iframe");
+  frame.src = `http://127.0.0.1:${REPORT_PORT}/remote-frame.html`;
+  window.addEventListener("message", (event) => {
+    if (event.data === "remote-frame-ready") {
+      frame.contentWindow.postMessage({ key }, "*");
+    }
+  });
+  document.body.appendChild(frame);
+}
+
 async function checkEvents() {
   let heard = false;
   await window.__SHELL__.event.listen("from-mini", (record) => {
@@ -117,6 +148,7 @@ document.addEventListener("DOMContentLoaded", () => {
   localStorage.setItem("zr_fixture", "kept");
   checkInvokes();
   checkLargeAnswers();
+  checkRemoteFrame();
   checkEvents();
   checkMedia();
   setTimeout(checkNavigation, 4000);

@@ -5,12 +5,9 @@
 #include "shell/gtk/page_scripts.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/gtk/uri.h"
-#include "shell/json_reader.h"
 
 namespace platform::shell::gtk {
 namespace {
-
-constexpr const char* malformed_message = "the invoke message is malformed";
 
 // A page's pending answer. WebKit objects are touched on the UI thread only, and the last
 // reference may be dropped on a worker, so the deleter hops to the UI thread.
@@ -62,47 +59,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-std::string encode_reply(bool ok, const std::string& json_text) {
-    // The answer is JSON text already; put in as it is, it keeps its members' order.
-    return std::string(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + json_text + "}";
-}
-
-DecodedMessage decode_message(std::string_view text) {
-    DecodedMessage decoded;
-    auto refuse = [&](std::string error) {
-        decoded.error = std::move(error);
-        return std::move(decoded);
-    };
-    if (auto complaint = nesting_complaint(text)) {
-        return refuse(*complaint);
-    }
-    Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("key") || !message["key"].is_string() ||
-        !message.contains("cmd") || !message["cmd"].is_string()) {
-        return refuse(malformed_message);
-    }
-    // The arguments come as the JSON text the page made of them.
-    std::string args_text = "{}";
-    if (message.contains("args")) {
-        if (!message["args"].is_string()) {
-            return refuse(malformed_message);
-        }
-        args_text = message["args"].get<std::string>();
-    }
-    if (auto complaint = nesting_complaint(args_text)) {
-        return refuse(*complaint);
-    }
-    Json args = Json::parse(args_text, nullptr, false);
-    if (args.is_discarded()) {
-        return refuse(malformed_message);
-    }
-    decoded.key = message["key"].get<std::string>();
-    decoded.command = message["cmd"].get<std::string>();
-    decoded.args = std::move(args);
-    decoded.args_text = std::move(args_text);
-    return decoded;
-}
-
 InvokeChannel::InvokeChannel(AppCore& core, std::string window_label,
                              WebKitUserContentManager* manager, WebKitWebView* view,
                              std::shared_ptr<LargeReplies> large_replies)
@@ -130,7 +86,7 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         CharPtr text(jsc_value_to_string(value));
         message = decode_message(text.get());
     } else {
-        message.error = malformed_message;
+        message.error = malformed_invoke_message;
     }
     if (!message.error.empty()) {
         pending->settle(encode_reply(false, Json(message.error).dump()));

@@ -20,6 +20,7 @@
 #include "shell/app_core.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/large_replies.h"
+#include "shell/invoke_message.h"
 
 namespace platform::shell::gtk {
 
@@ -41,19 +42,5 @@ class InvokeChannel {
     std::shared_ptr<LargeReplies> large_replies_;
     SignalConnection received_;
 };
-
-// The text that the bridge script decodes: {"ok": true, "value": v} or {"ok": false, "error": e},
-// given the answer's JSON text (the result, or the error text as a JSON string).
-std::string encode_reply(bool ok, const std::string& json_text);
-
-// The message as the page sent it, or an error text for the page.
-struct DecodedMessage {
-    std::string key;
-    std::string command;
-    Json args;
-    std::string args_text;  // the arguments as the page sent them
-    std::string error;      // non-empty: the message is malformed
-};
-DecodedMessage decode_message(std::string_view text);
 
 }  // namespace platform::shell::gtk

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gdbus/bus.h"
 #include "shell/app_core.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
@@ -36,6 +37,7 @@ Status GtkBackend::initialize(AppCore& core) {
     if (!claimed) {
         return claimed;
     }
+    watch_bus_loss();
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
@@ -117,6 +119,18 @@ Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {
     return monitor_containing(x, y);
+}
+
+void GtkBackend::watch_bus_loss() {
+    auto bus = gdbus::session_bus();
+    if (!bus) {
+        return;  // the tray and the media controls each say so when they find no bus
+    }
+    bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
+        std::fprintf(stderr,
+                     "[shell] session bus lost: the tray icon and the media controls are gone\n");
+        std::fflush(stderr);
+    });
 }
 
 void GtkBackend::release_facilities() {

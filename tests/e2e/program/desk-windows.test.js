@@ -122,4 +122,23 @@ test("the main window hides to the tray and comes back", async (t) => {
     await waitHidden(session, mini);
     assert.equal(await mpris.status(), "Playing");
   });
+
+  await t.test("a second start hands over whatever GLib's own options its arguments name", async () => {
+    const table = [
+      ["--gapplication-service"],
+      ["--gapplication-replace"],
+      ["--gapplication-app-id=org.example.Other"],
+      ["--help"],
+      ["--foo", "bar"],
+      ["--"],
+      ["--", "--gapplication-service"],
+    ];
+    for (const args of table) {
+      await session.windows.close(main);
+      await waitGone(`closed before ${args.join(" ")}`);
+      await secondStart(args);
+      await waitBack(`after a second start with ${args.join(" ")}`);
+    }
+    assert.equal(await mpris.status(), "Playing");
+  });
 });

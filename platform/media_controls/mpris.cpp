@@ -230,6 +230,19 @@ GVariant* Mpris::on_get_property(std::string_view interface, std::string_view pr
     return value;
 }
 
+// The player has one volume and one rate, both 1.0. A set of either is taken and changes
+// nothing, as MPRIS allows for values a player cannot use; clients that moved a control at once
+// are told the value that stays. (Refusing, or declaring the properties read-only, makes
+// playerctl and others report an error for a player that says it can be controlled.)
+bool Mpris::on_set_property(std::string_view interface, std::string_view property, GVariant*,
+                            GError** error) {
+    if (interface == mpris_player_interface && (property == "Volume" || property == "Rate")) {
+        announce(property == "Volume" ? "Volume" : "Rate");
+        return true;
+    }
+    return ObjectHandler::on_set_property(interface, property, nullptr, error);
+}
+
 GVariant* Mpris::root_property(std::string_view property) {
     if (property == "CanQuit" || property == "CanRaise" || property == "HasTrackList") {
         return g_variant_new_boolean(FALSE);

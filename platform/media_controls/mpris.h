@@ -38,6 +38,8 @@ class Mpris final : public MediaControls, private gdbus::ObjectHandler {
                         GDBusMethodInvocation* invocation) override;
     GVariant* on_get_property(std::string_view interface, std::string_view property,
                               GError** error) override;
+    bool on_set_property(std::string_view interface, std::string_view property, GVariant* value,
+                         GError** error) override;
     void answer_player_call(std::string_view method, GVariant* parameters,
                             GDBusMethodInvocation* invocation);
     void deliver(const Event& event);

@@ -202,6 +202,49 @@ TEST_F(MprisTest, PlayerDescribesItself) {
               "'CanControl': <true>},)\n");
 }
 
+TEST_F(MprisTest, VolumeAndRateTakeAnyValueAndStayAtOne) {
+    auto listener = zr::testing::second_connection();
+    std::vector<std::string> changes;
+    guint subscription = g_dbus_connection_signal_subscribe(
+        listener.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer data) {
+            gdbus::CharPtr text(g_variant_print(parameters, FALSE));
+            static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
+        },
+        &changes, nullptr);
+    zr::testing::sync_with_bus(listener.get());
+
+    // playerctl sets the volume and reports a refusal on standard error.
+    for (const char* volume : {"0.5", "0", "1.5"}) {
+        auto set = run_command({"playerctl", "-p", "zentrova", "volume", volume});
+        EXPECT_TRUE(set.ok()) << set.err;
+        EXPECT_EQ(set.err, "") << volume;
+        EXPECT_EQ(playerctl({"volume"}), "1.000000") << volume;
+    }
+    ASSERT_TRUE(iterate_until([&] { return changes.size() >= 3; }));
+    // Clients that moved a slider at once hear where it stays.
+    EXPECT_EQ(changes[0], "('org.mpris.MediaPlayer2.Player', {'Volume': <1.0>}, [])");
+
+    auto rate = zr::testing::gdbus_call(
+        "org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",
+        "org.freedesktop.DBus.Properties.Set", {"org.mpris.MediaPlayer2.Player", "Rate", "<2.0>"});
+    EXPECT_TRUE(rate.ok()) << rate.err;
+    EXPECT_EQ(property("org.mpris.MediaPlayer2.Player", "Rate"), "(<1.0>,)\n");
+    ASSERT_TRUE(iterate_until([&] { return changes.size() >= 4; }));
+    EXPECT_EQ(changes[3], "('org.mpris.MediaPlayer2.Player', {'Rate': <1.0>}, [])");
+
+    // A value of another type is still refused.
+    auto wrong =
+        zr::testing::gdbus_call("org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",
+                                "org.freedesktop.DBus.Properties.Set",
+                                {"org.mpris.MediaPlayer2.Player", "Volume", "<'loud'>"});
+    EXPECT_FALSE(wrong.ok());
+    EXPECT_TRUE(events_.empty());
+    g_dbus_connection_signal_unsubscribe(listener.get(), subscription);
+}
+
 TEST_F(MprisTest, SeekAndSetPositionAreReadAndPassedOn) {
     auto call = [](const std::string& method, const std::vector<std::string>& arguments) {
         return zr::testing::gdbus_call("org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",

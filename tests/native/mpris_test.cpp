@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "gdbus/bus.h"
 #include "private_bus.h"
@@ -117,15 +118,17 @@ TEST_F(MprisTest, MetadataKeepsFieldsThatACallLeavesAbsent) {
         controls_
             ->set_metadata({"Song", "Radio Eins", "Band", "https://music.test/c.jpg", std::nullopt})
             .ok());
-    EXPECT_EQ(playerctl({"metadata", "--format", format}),
-              "'/zentrova/track/current'|Song|Band|Radio Eins|https://music.test/c.jpg");
+    EXPECT_TRUE(std::regex_match(playerctl({"metadata", "--format", format}),
+                                 std::regex("'/zentrova/track/[0-9]+'\\|Song\\|Band\\|Radio "
+                                            "Eins\\|https://music.test/c.jpg")));
 
     ASSERT_TRUE(
         controls_
             ->set_metadata({"Other Song", std::nullopt, std::nullopt, std::nullopt, std::nullopt})
             .ok());
-    EXPECT_EQ(playerctl({"metadata", "--format", format}),
-              "'/zentrova/track/current'|Other Song|Band|Radio Eins|https://music.test/c.jpg");
+    EXPECT_TRUE(std::regex_match(playerctl({"metadata", "--format", format}),
+                                 std::regex("'/zentrova/track/[0-9]+'\\|Other Song\\|Band\\|Radio "
+                                            "Eins\\|https://music.test/c.jpg")));
     // The plain listing, one line a field.
     std::string listing = playerctl({"metadata"});
     EXPECT_TRUE(std::regex_search(listing, std::regex("zentrova xesam:title +Other Song")))
@@ -136,6 +139,51 @@ TEST_F(MprisTest, MetadataKeepsFieldsThatACallLeavesAbsent) {
     EXPECT_NE(
         property("org.mpris.MediaPlayer2.Player", "Metadata").find("'xesam:artist': <['Band']>"),
         std::string::npos);
+}
+
+TEST_F(MprisTest, EachSongHasATrackIdOfItsOwn) {
+    // playerctl prints the path in quotes.
+    auto track_id = [] {
+        std::string printed = playerctl({"metadata", "mpris:trackid"});
+        return printed.size() >= 2 ? printed.substr(1, printed.size() - 2) : printed;
+    };
+    auto set = [this](mc::Metadata metadata) {
+        ASSERT_TRUE(controls_->set_metadata(metadata).ok());
+    };
+    EXPECT_EQ(track_id(), "/org/mpris/MediaPlayer2/TrackList/NoTrack") << "before any song";
+
+    struct Step {
+        const char* what;
+        mc::Metadata metadata;
+        bool new_track;
+    };
+    const std::vector<Step> steps = {
+        {"a first song", {"Song", "Radio Eins", "Band", "https://music.test/a.jpg", {}}, true},
+        {"the same report again",
+         {"Song", "Radio Eins", "Band", "https://music.test/a.jpg", {}},
+         false},
+        {"its cover only", {{}, {}, {}, "https://music.test/b.jpg", {}}, false},
+        {"another title", {"Next Song", {}, {}, {}, {}}, true},
+        {"another artist", {{}, {}, "Other Band", {}, {}}, true},
+        {"the same song on another station", {{}, "Radio Zwei", {}, {}, {}}, true},
+        {"an AM clip", {"Clip", "Teil 1", "Serie", "https://music.test/c.jpg", {}}, true},
+        {"the next clip", {"Other Clip", {}, {}, "https://music.test/d.jpg", {}}, true},
+        {"the first song once more", {"Song", "Radio Eins", "Band", {}, {}}, true},
+    };
+    std::set<std::string> seen;
+    std::string last;
+    for (const Step& step : steps) {
+        set(step.metadata);
+        std::string id = track_id();
+        EXPECT_TRUE(g_variant_is_object_path(id.c_str())) << step.what << ": " << id;
+        EXPECT_NE(id, "/org/mpris/MediaPlayer2/TrackList/NoTrack") << step.what;
+        if (step.new_track) {
+            EXPECT_TRUE(seen.insert(id).second) << step.what << ": " << id << " came before";
+        } else {
+            EXPECT_EQ(id, last) << step.what;
+        }
+        last = id;
+    }
 }
 
 TEST_F(MprisTest, RefusedMetadataChangesNothing) {
@@ -174,9 +222,9 @@ TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
             .ok());
     ASSERT_TRUE(iterate_until([&] { return changes.size() >= 2; }));
     EXPECT_EQ(changes[0], "('org.mpris.MediaPlayer2.Player', {'PlaybackStatus': <'Playing'>}, [])");
-    EXPECT_NE(changes[1].find("'Metadata': <{'mpris:trackid': <objectpath "
-                              "'/zentrova/track/current'>, 'xesam:title': <'Song'>}>"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        changes[1], std::regex("'Metadata': <\\{'mpris:trackid': <objectpath "
+                               "'/zentrova/track/[0-9]+'>, 'xesam:title': <'Song'>\\}>")))
         << changes[1];
     g_dbus_connection_signal_unsubscribe(listener.get(), subscription);
 }
@@ -195,7 +243,8 @@ TEST_F(MprisTest, PlayerDescribesItself) {
               "'SupportedUriSchemes': <@as []>, 'SupportedMimeTypes': <@as []>},)\n");
     EXPECT_EQ(all("org.mpris.MediaPlayer2.Player"),
               "({'PlaybackStatus': <'Stopped'>, 'Rate': <1.0>, "
-              "'Metadata': <{'mpris:trackid': <objectpath '/zentrova/track/current'>}>, "
+              "'Metadata': <{'mpris:trackid': <objectpath "
+              "'/org/mpris/MediaPlayer2/TrackList/NoTrack'>}>, "
               "'Volume': <1.0>, 'Position': <int64 0>, 'MinimumRate': <1.0>, "
               "'MaximumRate': <1.0>, 'CanGoNext': <true>, 'CanGoPrevious': <true>, "
               "'CanPlay': <true>, 'CanPause': <true>, 'CanSeek': <false>, "

@@ -89,9 +89,11 @@ test("the main window hides to the tray and comes back", async (t) => {
     await session.windows.close(main);
     await waitGone("closed for the menu");
     const album = (m) => m["xesam:album"];
-    const first = album(await mpris.metadata());
+    const before = await mpris.metadata();
+    const first = album(before);
     await menu.click("Nächster Sender");
-    await mpris.waitForMetadata("of the next station", (m) => album(m) && album(m) !== first);
+    const next = await mpris.waitForMetadata("of the next station", (m) => album(m) && album(m) !== first);
+    assert.notEqual(next["mpris:trackid"], before["mpris:trackid"], "the next station's song has the same track id");
     await stillPlaying("next station");
     await menu.click("Vorheriger Sender");
     await mpris.waitForMetadata("of the first station again", (m) => album(m) === first);

@@ -97,5 +97,11 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
       return share > 0.001 ? share : null;
     }, { timeoutMs: 15000, intervalMs: 300 });
     assert.ok(moved > 0.001);
+
+    // Each clip is a track of its own for the desktop's media widgets.
+    const before = await mpris.metadata();
+    const next = await mpris.waitForMetadata("of the next clip", (m) => m["xesam:title"] !== before["xesam:title"], 40000);
+    assert.match(next["mpris:trackid"], /^(\/[A-Za-z0-9_]+)+$/);
+    assert.notEqual(next["mpris:trackid"], before["mpris:trackid"]);
   });
 });

@@ -38,10 +38,15 @@ Status GtkBackend::initialize(AppCore& core) {
         return claimed;
     }
     watch_bus_loss();
+    // The windows' class (WM_CLASS on X11, the application id on Wayland) is the application
+    // identifier, whatever the executable is called: the desktop entry of that name goes with
+    // them in taskbars and launchers.
+    g_set_prgname(context.app_identifier.c_str());
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
     }
+    gdk_set_program_class(context.app_identifier.c_str());
     g_set_application_name(context.package.name.c_str());
     if (context.default_window_icon) {
         set_default_window_icon(*context.default_window_icon);

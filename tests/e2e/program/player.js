@@ -50,14 +50,15 @@ async function waitUntilReady(session, windowId, timeoutMs = 30000) {
 // Starts the program in `session` (a fresh one when none is given) and waits until its main
 // window shows, its tray item is registered, its page has asked the radio host for what plays
 // and its splash is gone. Options: prefs (an object written as prefs.json first), args, devRadio (options of the
-// stand-in; `false` to start none), env, session, radio, watcher.
+// stand-in; `false` to start none), env, session, radio, watcher, program (another binary of
+// the program than the build's).
 async function startPlayer(t, options = {}) {
   const session = options.session || (await startSession({ t, env: options.env }));
   const radio = options.radio || (options.devRadio === false ? null : await session.startDevRadio(options.devRadio || {}));
   const watcher = options.watcher || (await session.startWatcher());
   if (options.prefs) session.writeConfig(prefsFile(), options.prefs);
   const since = radio ? radio.mark() : 0;
-  const app = session.spawn(PROGRAM, options.args || []);
+  const app = session.spawn(options.program || PROGRAM, options.args || []);
   const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
   const tray = await session.trayItemFrom(watcher);
   if (radio) await radio.waitForRequest({ path: /^\/api\/nowplaying/, since }, 30000);

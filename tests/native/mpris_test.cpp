@@ -39,6 +39,33 @@ bool has_owner(const std::string& name) {
         .ok();
 }
 
+// Every PropertiesChanged of the player, printed, as a client on a connection of its own hears
+// them from the moment it is made.
+class PropertyChanges {
+  public:
+    PropertyChanges() {
+        subscription_ = g_dbus_connection_signal_subscribe(
+            listener_.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+               GVariant* parameters, gpointer data) {
+                gdbus::CharPtr text(g_variant_print(parameters, FALSE));
+                static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
+            },
+            &changes, nullptr);
+        zr::testing::sync_with_bus(listener_.get());
+    }
+    PropertyChanges(const PropertyChanges&) = delete;
+    PropertyChanges& operator=(const PropertyChanges&) = delete;
+    ~PropertyChanges() { g_dbus_connection_signal_unsubscribe(listener_.get(), subscription_); }
+
+    std::vector<std::string> changes;
+
+  private:
+    gdbus::ObjectPtr<GDBusConnection> listener_ = zr::testing::second_connection();
+    guint subscription_ = 0;
+};
+
 class MprisTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { zr::testing::use_private_session_bus(); }
@@ -203,18 +230,8 @@ TEST_F(MprisTest, RefusedMetadataChangesNothing) {
 }
 
 TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
-    auto listener = zr::testing::second_connection();
-    std::vector<std::string> changes;
-    guint subscription = g_dbus_connection_signal_subscribe(
-        listener.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-           GVariant* parameters, gpointer data) {
-            gdbus::CharPtr text(g_variant_print(parameters, FALSE));
-            static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
-        },
-        &changes, nullptr);
-    zr::testing::sync_with_bus(listener.get());
+    PropertyChanges recorder;
+    const std::vector<std::string>& changes = recorder.changes;
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());  // no change, no signal
     ASSERT_TRUE(
@@ -226,7 +243,6 @@ TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
         changes[1], std::regex("'Metadata': <\\{'mpris:trackid': <objectpath "
                                "'/zentrova/track/[0-9]+'>, 'xesam:title': <'Song'>\\}>")))
         << changes[1];
-    g_dbus_connection_signal_unsubscribe(listener.get(), subscription);
 }
 
 TEST_F(MprisTest, PlayerDescribesItself) {
@@ -252,20 +268,10 @@ TEST_F(MprisTest, PlayerDescribesItself) {
 }
 
 TEST_F(MprisTest, VolumeAndRateTakeAnyValueAndStayAtOne) {
-    auto listener = zr::testing::second_connection();
-    std::vector<std::string> changes;
-    guint subscription = g_dbus_connection_signal_subscribe(
-        listener.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-           GVariant* parameters, gpointer data) {
-            gdbus::CharPtr text(g_variant_print(parameters, FALSE));
-            static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
-        },
-        &changes, nullptr);
-    zr::testing::sync_with_bus(listener.get());
+    PropertyChanges recorder;
+    const std::vector<std::string>& changes = recorder.changes;
 
-    // playerctl sets the volume and reports a refusal on standard error.
+    // playerctl would report a refused set on standard error and end with an error.
     for (const char* volume : {"0.5", "0", "1.5"}) {
         auto set = run_command({"playerctl", "-p", "zentrova", "volume", volume});
         EXPECT_TRUE(set.ok()) << set.err;
@@ -291,7 +297,6 @@ TEST_F(MprisTest, VolumeAndRateTakeAnyValueAndStayAtOne) {
                                 {"org.mpris.MediaPlayer2.Player", "Volume", "<'loud'>"});
     EXPECT_FALSE(wrong.ok());
     EXPECT_TRUE(events_.empty());
-    g_dbus_connection_signal_unsubscribe(listener.get(), subscription);
 }
 
 TEST_F(MprisTest, SeekAndSetPositionAreReadAndPassedOn) {

@@ -87,6 +87,8 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
     const heard = await loudness(await session.audio.record(3));
     assert.ok(heard.rms > 0.02 && heard.peak > 0.2, `the clips are heard (${JSON.stringify(heard)})`);
     await assertOnlyPlayer(session, "while an AM clip plays");
+    const missingPlugins = p.app.lines.filter((l) => /not found\. Please install it|unless gst-plugins-bad is installed/.test(l.text));
+    assert.deepEqual(missingPlugins.map((l) => l.text), [], "the web engine finds the media plug-ins it asks for");
 
     // The picture moves while one clip plays: screenshots of the cover area differ (a new
     // clip would change the still there as well, so the clip must stay the same).

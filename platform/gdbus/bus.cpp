@@ -20,8 +20,13 @@ shell::Result<ObjectPtr<GDBusConnection>> session_bus() {
     if (connection == nullptr) {
         return shell::make_error("no session bus: " + error.message());
     }
+    ObjectPtr<GDBusConnection> bus(connection);
+    // GIO keeps handing out the shared connection after the bus went.
+    if (g_dbus_connection_is_closed(connection)) {
+        return shell::make_error("no session bus: the connection to it is closed");
+    }
     survive_closing(connection);
-    return ObjectPtr<GDBusConnection>(connection);
+    return bus;
 }
 
 void survive_closing(GDBusConnection* connection) {

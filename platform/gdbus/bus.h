@@ -10,8 +10,8 @@
 
 namespace platform::gdbus {
 
-// The process's shared session-bus connection. It stays open for the caller when the bus goes
-// away: GIO's default for the shared connection would end the process then.
+// The process's shared session-bus connection; an error once the bus went. When the bus goes
+// away later the process runs on: GIO's default for the shared connection would end it then.
 shell::Result<ObjectPtr<GDBusConnection>> session_bus();
 
 // Keeps the process running when connection's peer goes away.

@@ -26,6 +26,10 @@ TEST(BusLoss, TheProcessOutlivesItsSessionBusAndIsToldOnce) {
     EXPECT_FALSE(g_dbus_connection_emit_signal(bus.value().get(), nullptr, "/a", "a.b", "C",
                                                nullptr, error.out()));
     EXPECT_EQ(told, 1);
+    // Later users find no bus rather than the closed connection.
+    auto later = gdbus::session_bus();
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error().message, "no session bus: the connection to it is closed");
 }
 
 TEST(BusLoss, ABusNameOwnedBeforeTheLossIsReleasedWithoutHarm) {

@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { startServer } = require("../testing");
+const { startServer, assertKeySettingOf } = require("../testing");
 
 let server;
 let scratch;
@@ -79,11 +79,8 @@ test("the legal pages and the fallback cover", async () => {
 test("the build's update key is the 152-character form of the generated minisign key", () => {
   const key = settings().updatePubkey;
   assert.equal(key.length, 152);
-  const text = Buffer.from(key, "base64").toString("utf8");
-  assert.equal(text, fs.readFileSync(keyFile("zentrova-update"), "utf8"));
-  const lines = text.split("\n");
-  assert.deepEqual([lines.length, lines[2]], [3, ""], "two lines, each ended");
-  assert.match(lines[0], /^untrusted comment: /);
+  assertKeySettingOf(key, keyFile("zentrova-update"));
+  const lines = Buffer.from(key, "base64").toString("utf8").split("\n");
   const record = Buffer.from(lines[1], "base64");
   assert.deepEqual([record.length, record.subarray(0, 2).toString()], [42, "Ed"]);
 });

@@ -196,9 +196,11 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
     testing::TempDir temp;
     const std::string installer = "MZ installer of 2.12.0";
     server.route("/setup.exe", testing::Route(200, installer, "application/octet-stream"));
+    Json entry = {{"url", server.url("/setup.exe")},
+                  {"signature", key.sign(installer, {false, "version:2.12.0"})}};
     Json manifest = {{"version", "v2.12.0"},
-                     {"url", server.url("/setup.exe")},
-                     {"signature", key.sign(installer, {false, "version:2.12.0"})}};
+                     {"pub_date", "2025-10-20T08:00:00Z"},
+                     {"platforms", {{"windows-x86_64-nsis", entry}, {"windows-x86_64", entry}}}};
     server.route("/latest.json", testing::Route(200, manifest.dump()));
 
     std::vector<std::string> events;
@@ -215,7 +217,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             config.app_name = "ZENTROVA Radio";
             config.target = "windows";
             config.arch = "x86_64";
-            config.installer_kind = "unknown";
+            config.installer_kind = "nsis";
             config.extra_certificates = testing::HttpsServer::ca_pem();
             config.temp_dir = temp.path();
             auto updater = Updater::create(

@@ -63,20 +63,20 @@ class UpdateTaskTest : public ::testing::Test {
     };
 
     void start() {
-        start_update_task(
-            UpdateTaskPorts{[this]() -> Result<std::unique_ptr<UpdateSteps>> {
-                                record("build");
-                                if (script.build_fails) {
-                                    return make_error("cannot build");
-                                }
-                                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
-                            },
-                            [this] {
-                                ++playing_reads;
-                                return playing;
-                            },
-                            [this] { record("restart"); },
-                            [this](const std::string& line) { log.push_back(line); }, scheduler});
+        start_update_task(UpdateTaskPorts{
+            [this]() -> Result<std::unique_ptr<UpdateSteps>> {
+                record("build");
+                if (script.build_fails) {
+                    return make_error("cannot build");
+                }
+                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
+            },
+            [this] {
+                ++playing_reads;
+                return playing;
+            },
+            [this] { record("restart"); }, [this](const std::string& line) { log.push_back(line); },
+            scheduler->port()});
     }
 
     void record(const std::string& what) {
@@ -183,7 +183,7 @@ TEST_F(UpdateTaskTest, AThrowingStepEndsOnlyThePass) {
                            ++builds;
                            return std::unique_ptr<UpdateSteps>(std::make_unique<Throwing>());
                        },
-                       [] { return false; }, [] {}, [](const std::string&) {}, scheduler});
+                       [] { return false; }, [] {}, [](const std::string&) {}, scheduler->port()});
     scheduler->advance(pass_pause);
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(scheduler->pending(), 1u);
@@ -231,7 +231,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             return std::unique_ptr<UpdateSteps>(std::move(updater).value());
         },
         [&] { return playing; }, [&] { events.push_back("restart"); },
-        [&](const std::string& line) { log.push_back(line); }, scheduler});
+        [&](const std::string& line) { log.push_back(line); }, scheduler->port()});
 
     EXPECT_EQ(log, (Events{"[update] downloading 2.12.0"}));
     EXPECT_TRUE(events.empty());

@@ -4,6 +4,7 @@
 // with the handles a test drives it through. Not a test file: the tests of this folder use it.
 const fs = require("node:fs");
 const path = require("node:path");
+const assert = require("node:assert/strict");
 const { startSession, paths, colourDistance } = require("../support");
 
 const PROGRAM = process.env.ZR_PROGRAM || paths.programPath();
@@ -76,4 +77,19 @@ async function startPlayer(t, options = {}) {
   };
 }
 
-module.exports = { startPlayer, waitUntilReady, prefsFile, artifactsDir, PROGRAM, MPRIS_NAME, BRAND_RED };
+// What a desktop's media keys and widgets reach: the program's player, alone on the bus, whatever
+// the page plays.
+async function assertOnlyPlayer(session, when) {
+  assert.deepEqual(await session.players(), [MPRIS_NAME], `the media players on the bus ${when}`);
+}
+
+// The media button a desktop sends to whichever player it finds first, as `playerctl` does
+// without `-p`.
+async function pressMediaButton(session, command) {
+  await session.check("playerctl", [command]);
+}
+
+module.exports = {
+  startPlayer, waitUntilReady, prefsFile, artifactsDir, assertOnlyPlayer, pressMediaButton,
+  PROGRAM, MPRIS_NAME, BRAND_RED,
+};

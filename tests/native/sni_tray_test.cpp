@@ -153,10 +153,11 @@ class SniTrayTest : public ::testing::Test {
 std::string inner_string(GVariant* answer) {
     gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(answer, 0));
     gdbus::VariantPtr inner = gdbus::adopt(g_variant_get_variant(boxed.get()));
-    return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING) ||
-                   g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_OBJECT_PATH)
-               ? g_variant_get_string(inner.get(), nullptr)
-               : g_variant_print(inner.get(), FALSE);
+    if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING) ||
+        g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
+        return g_variant_get_string(inner.get(), nullptr);
+    }
+    return gdbus::CharPtr(g_variant_print(inner.get(), FALSE)).get();
 }
 
 std::string tooltip_title(const zr::testing::CommandResult& answer) {

@@ -12,6 +12,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/large_replies.h"
+#include "shell/gtk/web_process_bus.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -35,6 +36,8 @@ class WebEnvironment {
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
     // Where invoke answers too large for a script value wait for their page (large_replies.h).
     const std::shared_ptr<LargeReplies>& large_replies() const { return large_replies_; }
+    // The session bus address for the web processes (see web_process_bus.h).
+    const std::string& web_process_bus() const { return web_process_bus_; }
 
     explicit WebEnvironment(AssetProvider provider)
         : large_replies_(std::make_shared<LargeReplies>()),
@@ -45,6 +48,8 @@ class WebEnvironment {
 
     std::shared_ptr<LargeReplies> large_replies_;
     AssetScheme scheme_;
+    std::unique_ptr<QuietBus> quiet_bus_;
+    std::string web_process_bus_ = unreachable_bus_address;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
 };

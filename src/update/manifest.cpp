@@ -1,5 +1,6 @@
 #include "update/manifest.h"
 
+#include "shell/json_reader.h"
 #include "update/rfc3339.h"
 #include "update/url.h"
 
@@ -143,36 +144,12 @@ std::string quoted_list(const std::vector<std::string>& keys) {
     return text + "]";
 }
 
-// Where the text first opens a level beyond `limit`, counting the brackets and braces outside
-// strings; one pass, nothing allocated. Whether the text is JSON at all is the reader's
-// business.
-std::optional<std::size_t> nesting_beyond(const Bytes& text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char c = static_cast<char>(text[at]);
-        if (in_string) {
-            in_string = escaped || c != '"';
-            escaped = !escaped && c == '\\';
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return at;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 Result<Json> parse_json(const Bytes& body) {
-    if (auto too_deep = nesting_beyond(body, max_manifest_depth)) {
-        return make_error("parse error at byte " + std::to_string(*too_deep + 1) +
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (auto too_deep = platform::shell::nesting_beyond(text, max_manifest_depth)) {
+        return make_error("parse error at byte " + std::to_string(too_deep->offset + 1) +
                           ": the JSON text nests deeper than " +
                           std::to_string(max_manifest_depth) + " levels");
     }

@@ -346,7 +346,10 @@ test("a drag released outside the window ends at the loss of the capture or at a
     const page = tunerPage();
     page.tuner.tuneTo(2, false);
     const root = page.document.getElementById("tuner");
-    wheelEvent(page, "pointerdown", 200);
+    const down = new page.window.PointerEvent("pointerdown", { clientX: 200, pointerId: 5, buttons: 1, bubbles: true,
+      cancelable: true });
+    page.document.getElementById("tuner-wheel").dispatchEvent(down);
+    assert.equal(down.defaultPrevented, true, `${name}: the press starts no text selection or native drag`);
     await page.tick(16);
     wheelEvent(page, "pointermove", 110);
     const held = page.tuner.freq;

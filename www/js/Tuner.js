@@ -244,6 +244,9 @@ class Tuner {
   }
 
   press(event) {
+    // The wheel takes the whole gesture: no text selection or native drag starts with it, which
+    // would take the pointer's release away from the wheel.
+    event.preventDefault();
     this.dragging = true;
     this.target = null;
     this.vel = 0;

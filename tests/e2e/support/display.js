@@ -198,6 +198,19 @@ class Windows {
     await this.tool("xdotool", [...move, "click", String(button)]);
   }
 
+  // The pointer through `points` ({ x, y } of the screen, or of the window `window`; they may
+  // lie outside it), 50 ms apart: with `button` held from the first point to the last (a drag),
+  // or with none pressed (button 0).
+  async drag(points, { button = 1, window } = {}) {
+    const origin = window === undefined ? { x: 0, y: 0 } : await this.geometry(window);
+    const moves = points.map(({ x, y }) => ["mousemove", String(origin.x + x), String(origin.y + y)]);
+    const [first, ...rest] = moves;
+    const args = [...first, ...(button ? ["mousedown", String(button)] : [])];
+    for (const move of rest) args.push("sleep", "0.05", ...move);
+    if (button) args.push("mouseup", String(button));
+    await this.tool("xdotool", args);
+  }
+
   // Key presses (xdotool names: "ctrl+q", "Escape") to the focused window.
   async key(...keys) {
     await this.tool("xdotool", ["key", "--clearmodifiers", ...keys]);

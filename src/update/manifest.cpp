@@ -143,9 +143,39 @@ std::string quoted_list(const std::vector<std::string>& keys) {
     return text + "]";
 }
 
+// Where the text first opens a level beyond `limit`, counting the brackets and braces outside
+// strings; one pass, nothing allocated. Whether the text is JSON at all is the reader's
+// business.
+std::optional<std::size_t> nesting_beyond(const Bytes& text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = static_cast<char>(text[at]);
+        if (in_string) {
+            in_string = escaped || c != '"';
+            escaped = !escaped && c == '\\';
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return at;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<Json> parse_json(const Bytes& body) {
+    if (auto too_deep = nesting_beyond(body, max_manifest_depth)) {
+        return make_error("parse error at byte " + std::to_string(*too_deep + 1) +
+                          ": the JSON text nests deeper than " +
+                          std::to_string(max_manifest_depth) + " levels");
+    }
     try {
         return Json::parse(body.begin(), body.end());
     } catch (const Json::exception& error) {

@@ -125,6 +125,30 @@ TEST(StartArguments, TheCmdlineFileIsSplitAtEveryNul) {
     EXPECT_NE(own.front().find("shell_gtk_helpers_test"), std::string::npos);
 }
 
+TEST(StartArguments, ASecondStartHandsOverNoArgumentThatLooksLikeAnOption) {
+    using List = std::vector<std::string>;
+    const std::vector<List> table = {
+        {"/bin/zr"},
+        {"/bin/zr", "--gapplication-service"},
+        {"/bin/zr", "--gapplication-replace", "--help", "-h"},
+        {"/bin/zr", "--foo", "bar", "--", "-", ""},
+        {"/bin/zr", "arg:as it came", "two words"},
+    };
+    for (const List& command_line : table) {
+        List sent = gtk::hand_over_arguments(command_line);
+        ASSERT_EQ(sent.size(), command_line.size());
+        EXPECT_EQ(sent.front(), "/bin/zr");
+        for (std::size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_NE(sent[i].front(), '-') << sent[i];
+        }
+        EXPECT_EQ(gtk::handed_over_arguments(sent),
+                  List(command_line.begin() + 1, command_line.end()));
+    }
+    EXPECT_EQ(gtk::hand_over_arguments({}), List{"zentrova-radio"});
+    // What a start that does not mark its arguments sends is taken as it is.
+    EXPECT_EQ(gtk::handed_over_arguments({"/bin/zr", "plain", "--x"}), (List{"plain", "--x"}));
+}
+
 TEST(PageData, LivesUnderTheXdgDataAndCacheFoldersOfTheApplication) {
     setenv("XDG_DATA_HOME", "/tmp/zr-data", 1);
     setenv("XDG_CACHE_HOME", "/tmp/zr-cache", 1);

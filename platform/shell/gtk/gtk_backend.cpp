@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gdbus/bus.h"
 #include "shell/app_core.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
@@ -36,10 +37,16 @@ Status GtkBackend::initialize(AppCore& core) {
     if (!claimed) {
         return claimed;
     }
+    watch_bus_loss();
+    // The windows' class (WM_CLASS on X11, the application id on Wayland) is the application
+    // identifier, whatever the executable is called: the desktop entry of that name goes with
+    // them in taskbars and launchers.
+    g_set_prgname(context.app_identifier.c_str());
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
     }
+    gdk_set_program_class(context.app_identifier.c_str());
     g_set_application_name(context.package.name.c_str());
     if (context.default_window_icon) {
         set_default_window_icon(*context.default_window_icon);
@@ -117,6 +124,18 @@ Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {
     return monitor_containing(x, y);
+}
+
+void GtkBackend::watch_bus_loss() {
+    auto bus = gdbus::session_bus();
+    if (!bus) {
+        return;  // the tray and the media controls each say so when they find no bus
+    }
+    bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
+        std::fprintf(stderr,
+                     "[shell] session bus lost: the tray icon and the media controls are gone\n");
+        std::fflush(stderr);
+    });
 }
 
 void GtkBackend::release_facilities() {

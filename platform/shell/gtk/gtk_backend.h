@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "gdbus/bus_loss.h"
 #include "shell/backend.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/single_instance.h"
@@ -34,9 +35,14 @@ class GtkBackend final : public Backend {
     std::vector<std::string> start_arguments() override;
 
   private:
+    // The one line on standard error when the session bus goes; the program runs on without
+    // what lived on it.
+    void watch_bus_loss();
+
     std::vector<std::string> command_line_;
     AppCore* core_ = nullptr;
     SingleInstance single_instance_;
+    std::unique_ptr<gdbus::BusLossWatch> bus_loss_;
     std::unique_ptr<WebEnvironment> environment_;
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};

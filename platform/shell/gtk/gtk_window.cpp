@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/web_process_bus.h"
 #include "shell/gtk/web_view_factory.h"
 
 namespace platform::shell::gtk {
@@ -73,7 +74,11 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     signals_.push_back(connect_signal(widget, "configure-event", on_configure_event, this));
     signals_.push_back(connect_signal(widget, "focus-in-event", on_focus_in, this));
     signals_.push_back(connect_signal(widget, "focus-out-event", on_focus_out, this));
-    webkit_web_view_load_uri(web_view(), local_address(config.page).c_str());
+    {
+        // The view's web process, when this load starts one, starts on its own bus.
+        SessionBusForChildren starting_web_process(environment.web_process_bus());
+        webkit_web_view_load_uri(web_view(), local_address(config.page).c_str());
+    }
     gtk_widget_show(view_.get());
     if (config.visible) {
         gtk_widget_show(widget);

@@ -11,6 +11,7 @@
 #include "shell/context.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/web_process_bus.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -32,6 +33,8 @@ class WebEnvironment {
 
     WebKitWebContext* context() const { return context_.get(); }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
+    // The session bus address for the web processes (see web_process_bus.h).
+    const std::string& web_process_bus() const { return web_process_bus_; }
 
     explicit WebEnvironment(AssetProvider provider) : scheme_(std::move(provider)) {}
 
@@ -39,6 +42,8 @@ class WebEnvironment {
     Status pin_certificate(const PinnedCertificate& pin);
 
     AssetScheme scheme_;
+    std::unique_ptr<QuietBus> quiet_bus_;
+    std::string web_process_bus_ = unreachable_bus_address;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
 };

@@ -12,6 +12,7 @@ const pageGlobals = Object.fromEntries(
     "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "SITE_CONFIG", "isLocal", "useMockData",
     "playMedia", "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
     "songTimes", "parseNextPlaying", "parseHistory", "getMockStations",
+    "hostText", "hostNumber", "hostObject", "hostTextList",
     "SETTINGS_KEYS", "Settings",
     // modules
     "ImageCache", "AzuraClient", "MusicClient", "LikeStore", "MediaProvider", "MediaAreaUI",
@@ -67,6 +68,16 @@ module.exports = [
       sourceType: "script",
       ecmaVersion: 2022,
       globals: { ...globals.browser, report: "readonly", REPORT_PORT: "readonly", shellGlobals: "readonly" },
+    },
+    rules: scriptRules,
+  },
+  {
+    // The invoke benchmark's pages: browser scripts sharing bench.js.
+    files: ["bench/invoke-page/**/*.js"],
+    languageOptions: {
+      sourceType: "script",
+      ecmaVersion: 2022,
+      globals: { ...globals.browser, invoke: "readonly", now: "readonly", setting: "readonly", report: "readonly" },
     },
     rules: scriptRules,
   },

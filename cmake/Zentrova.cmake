@@ -22,6 +22,10 @@ function(zr_library name)
   zr_warnings(${name})
 endfunction()
 
+# Every native test binary: `cmake --build <dir> --target native_tests` builds what
+# `ctest -L native` runs.
+add_custom_target(native_tests)
+
 # zr_native_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest binary under tests/native, registered with ctest as one test per case.
 function(zr_native_test name)
@@ -32,7 +36,9 @@ function(zr_native_test name)
   zr_warnings(${name})
   # Lists inside PROPERTIES would split into property names, so escape their separators.
   string(REPLACE ";" "\\;" labels "native;${ARG_LABELS}")
-  string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
+  set(environment ${ARG_ENVIRONMENT} ${ZR_SANITIZER_ENVIRONMENT})
+  string(REPLACE ";" "\\;" environment "${environment}")
+  add_dependencies(native_tests ${name})
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
     DISCOVERY_TIMEOUT 30)

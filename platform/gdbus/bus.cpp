@@ -20,12 +20,23 @@ shell::Result<ObjectPtr<GDBusConnection>> session_bus() {
     if (connection == nullptr) {
         return shell::make_error("no session bus: " + error.message());
     }
-    return ObjectPtr<GDBusConnection>(connection);
+    ObjectPtr<GDBusConnection> bus(connection);
+    // GIO keeps handing out the shared connection after the bus went.
+    if (g_dbus_connection_is_closed(connection)) {
+        return shell::make_error("no session bus: the connection to it is closed");
+    }
+    survive_closing(connection);
+    return bus;
+}
+
+void survive_closing(GDBusConnection* connection) {
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
 }
 
 shell::Result<BusName> BusName::own(GDBusConnection* connection, std::string name) {
     ErrorSlot error;
-    VariantPtr reply = adopt(g_dbus_connection_call_sync(
+    // A reply is a full reference already, not a floating one.
+    VariantPtr reply(g_dbus_connection_call_sync(
         connection, bus_service, bus_path, bus_interface, "RequestName",
         g_variant_new("(su)", name.c_str(), do_not_queue), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));

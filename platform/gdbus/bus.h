@@ -10,8 +10,12 @@
 
 namespace platform::gdbus {
 
-// The process's shared session-bus connection.
+// The process's shared session-bus connection; an error once the bus went. When the bus goes
+// away later the process runs on: GIO's default for the shared connection would end it then.
 shell::Result<ObjectPtr<GDBusConnection>> session_bus();
+
+// Keeps the process running when connection's peer goes away.
+void survive_closing(GDBusConnection* connection);
 
 // A well-known name owned by this process until the value is destroyed. Owning is synchronous,
 // so a caller learns at once whether the name was free.

@@ -1,5 +1,8 @@
 #include "media_controls/mpris.h"
 
+#include <cstdint>
+#include <tuple>
+
 namespace zr::embedded {
 std::string_view mpris_xml();
 }
@@ -43,19 +46,31 @@ shell::Status check_metadata(const Metadata& metadata) {
     return {};
 }
 
-// Copies the fields that update carries over those of shown; answers whether any changed.
-bool merge(Metadata& shown, const Metadata& update) {
+struct Merged {
     bool changed = false;
-    for (auto [target, source] :
-         {std::pair{&shown.title, &update.title}, std::pair{&shown.album, &update.album},
-          std::pair{&shown.artist, &update.artist},
-          std::pair{&shown.cover_url, &update.cover_url}}) {
+    bool new_track = false;  // the title, the artist or the album changed
+};
+
+// Copies the fields that update carries over those of shown.
+Merged merge(Metadata& shown, const Metadata& update) {
+    Merged merged;
+    for (auto [target, source, names_track] :
+         {std::tuple{&shown.title, &update.title, true},
+          std::tuple{&shown.album, &update.album, true},
+          std::tuple{&shown.artist, &update.artist, true},
+          std::tuple{&shown.cover_url, &update.cover_url, false}}) {
         if (*source && *target != *source) {
             *target = *source;
-            changed = true;
+            merged.changed = true;
+            merged.new_track = merged.new_track || names_track;
         }
     }
-    return changed;
+    return merged;
+}
+
+// Every song and every clip is a track of its own: clients see a new one begin.
+std::string track_id(std::uint64_t track) {
+    return track == 0 ? mpris_no_track : mpris_track_prefix + std::to_string(track);
 }
 
 GVariant* empty_strings() {
@@ -114,12 +129,15 @@ shell::Status Mpris::set_metadata_impl(const Metadata& metadata) {
     if (shell::Status valid = check_metadata(metadata); !valid) {
         return valid;
     }
-    bool changed = false;
+    Merged merged;
     {
         std::lock_guard lock(mutex_);
-        changed = merge(shown_, metadata);
+        merged = merge(shown_, metadata);
+        if (merged.new_track) {
+            ++track_;
+        }
     }
-    if (changed) {
+    if (merged.changed) {
         announce("Metadata");
     }
     return {};
@@ -230,6 +248,19 @@ GVariant* Mpris::on_get_property(std::string_view interface, std::string_view pr
     return value;
 }
 
+// The player has one volume and one rate, both 1.0. A set of either is taken and changes
+// nothing, as MPRIS allows for values a player cannot use; clients that moved a control at once
+// are told the value that stays. (Refusing, or declaring the properties read-only, makes
+// playerctl and others report an error for a player that says it can be controlled.)
+bool Mpris::on_set_property(std::string_view interface, std::string_view property, GVariant*,
+                            GError** error) {
+    if (interface == mpris_player_interface && (property == "Volume" || property == "Rate")) {
+        announce(property == "Volume" ? "Volume" : "Rate");
+        return true;
+    }
+    return ObjectHandler::on_set_property(interface, property, nullptr, error);
+}
+
 GVariant* Mpris::root_property(std::string_view property) {
     if (property == "CanQuit" || property == "CanRaise" || property == "HasTrackList") {
         return g_variant_new_boolean(FALSE);
@@ -276,7 +307,7 @@ GVariant* Mpris::metadata_variant() {
     GVariantBuilder fields;
     g_variant_builder_init(&fields, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&fields, "{sv}", "mpris:trackid",
-                          g_variant_new_object_path(mpris_track_id));
+                          g_variant_new_object_path(track_id(track_).c_str()));
     if (shown_.title) {
         g_variant_builder_add(&fields, "{sv}", "xesam:title",
                               g_variant_new_string(shown_.title->c_str()));

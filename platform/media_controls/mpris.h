@@ -2,6 +2,7 @@
 // The media controls as an MPRIS 2 player on the session bus. Method calls arrive on the main
 // context that was current at attach; the player's buttons become events for the handler.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,10 @@ namespace platform::media_controls {
 inline constexpr const char* mpris_path = "/org/mpris/MediaPlayer2";
 inline constexpr const char* mpris_root_interface = "org.mpris.MediaPlayer2";
 inline constexpr const char* mpris_player_interface = "org.mpris.MediaPlayer2.Player";
-// The one track the player ever shows: the station on air.
-inline constexpr const char* mpris_track_id = "/zentrova/track/current";
+// What plays is track N, counted from 1 with every new title, artist or station; before the
+// first report there is no track.
+inline constexpr const char* mpris_track_prefix = "/zentrova/track/";
+inline constexpr const char* mpris_no_track = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 class Mpris final : public MediaControls, private gdbus::ObjectHandler {
   public:
@@ -38,6 +41,8 @@ class Mpris final : public MediaControls, private gdbus::ObjectHandler {
                         GDBusMethodInvocation* invocation) override;
     GVariant* on_get_property(std::string_view interface, std::string_view property,
                               GError** error) override;
+    bool on_set_property(std::string_view interface, std::string_view property, GVariant* value,
+                         GError** error) override;
     void answer_player_call(std::string_view method, GVariant* parameters,
                             GDBusMethodInvocation* invocation);
     void deliver(const Event& event);
@@ -52,6 +57,7 @@ class Mpris final : public MediaControls, private gdbus::ObjectHandler {
     std::mutex mutex_;  // over what is shown and the handler
     Metadata shown_;
     Playback playback_ = Playback::stopped;
+    std::uint64_t track_ = 0;
     EventHandler handler_;
 
     std::unique_ptr<gdbus::ExportedObject> object_;

@@ -57,11 +57,15 @@ class TrayIcon {
     Status set_tooltip(std::optional<std::string> text) {
         return set_tooltip_impl(std::move(text));
     }
+    // Whether a notification area shows the icon now, so that the user can reach the program
+    // through it. It can change at any time (a panel starts or ends).
+    bool is_shown() const { return is_shown_impl(); }
     AppHandle& app() { return app_impl(); }
 
   protected:
     explicit TrayIcon(std::string id) : id_(std::move(id)) {}
     virtual Status set_tooltip_impl(std::optional<std::string> text) = 0;
+    virtual bool is_shown_impl() const = 0;
     virtual AppHandle& app_impl() = 0;
 
   private:

@@ -27,7 +27,9 @@ namespace shell = platform::shell;
 template <class Builder>
 void assemble(Builder& builder) {
     builder.single_instance(on_second_instance);
-    builder.plugin(update::updater_plugin());
+    builder.plugin(update::updater_plugin({std::string(config::build::update_target),
+                                           std::string(config::build::update_arch),
+                                           std::string(config::build::installer_kind)}));
     builder.plugin(shell::process_plugin());
     auto client = bridge::build_http_client(zr::embedded::pinned_certificate_pem());
     if (!client) {

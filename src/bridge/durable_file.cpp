@@ -51,8 +51,13 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-shell::Status write_file_synced(const std::filesystem::path& path, std::string_view text) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+shell::Status write_new_file_synced(const std::filesystem::path& path, std::string_view text) {
+    // A leftover goes first, whatever it is: a link is removed, not followed, and a file that
+    // another name shares is left to that name.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return system_error();
+    }
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         return system_error();
     }

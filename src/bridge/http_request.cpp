@@ -6,12 +6,12 @@
 #include "bridge/http_token.h"
 #include "bridge/json_args.h"
 #include "bridge/text_codec.h"
+#include "shell/json_reader.h"
 
 namespace zr::bridge {
 namespace {
 
 constexpr std::string_view record_name = "struct HttpRequest";
-constexpr int max_nesting = 128;
 
 // Member `index` of the object or array form; null when absent.
 const Json& member(const Json& value, std::size_t index) {
@@ -104,7 +104,9 @@ shell::Result<HttpCall> http_call_for(const HttpRequest& request) {
     }
     call.url = request.url;
     call.headers = request.headers;
-    if (request.data) {
+    // A HEAD carries no body (libcurl sends one only by no longer reading the answer as a
+    // HEAD's), so its data is left out together with the type the data would have brought.
+    if (request.data && call.method != "HEAD") {
         call.body = request.data->dump(-1, ' ', false, Json::error_handler_t::replace);
         if (std::none_of(call.headers.begin(), call.headers.end(), is_content_type)) {
             call.headers.emplace_back("content-type", "application/json");
@@ -128,17 +130,8 @@ bool wants_blob(const HttpRequest& request) {
 
 Json body_value(std::string_view body) {
     std::string text = assets::to_valid_utf8(body);
-    bool too_deep = false;
-    Json::parser_callback_t watch_depth = [&](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth >= max_nesting) {
-            too_deep = true;
-        }
-        return true;
-    };
-    Json parsed = Json::parse(text, watch_depth, false);
-    if (parsed.is_discarded() || too_deep) {
+    Json parsed = shell::read_json(text);
+    if (parsed.is_discarded()) {
         return Json(std::move(text));
     }
     return parsed;

@@ -35,8 +35,8 @@ shell::Result<HttpRequest> read_http_request(const Json& value);
 inline constexpr std::string_view invalid_method_text = "invalid HTTP method";
 
 // Method in upper case (or GET), the page's headers, and `data` as a compact JSON body with
-// "application/json" as its type unless the page gave a content-type. Fails only with
-// "invalid HTTP method".
+// "application/json" as its type unless the page gave a content-type; a HEAD carries neither.
+// Fails only with "invalid HTTP method".
 shell::Result<HttpCall> http_call_for(const HttpRequest& request);
 
 // Sends the request through the client; `done` gets the response or the error text, on the

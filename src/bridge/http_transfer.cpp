@@ -13,6 +13,13 @@ constexpr std::array<std::string_view, 4> body_headers = {"content-type", "conte
                                                           "content-encoding", "transfer-encoding"};
 constexpr std::array<std::string_view, 4> credential_headers = {
     "authorization", "cookie", "proxy-authorization", "www-authenticate"};
+// How the message is framed and carried is the transfer's business: a page's value for one of
+// these is dropped, as a browser's fetch drops it.
+constexpr std::array<std::string_view, 4> transfer_owned_headers = {
+    "content-length", "transfer-encoding", "host", "connection"};
+
+constexpr std::string_view body_too_large_text = "response body larger than 64 MiB";
+static_assert(max_response_body_bytes == std::size_t{64} << 20, "the text names the bound");
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -30,7 +37,8 @@ void remove_headers(HeaderList& headers, const std::array<std::string_view, N>& 
     });
 }
 
-// Lower-case names; nothing when a name or value cannot go out in HTTP.
+// Lower-case names without the transfer's own; nothing when a name or value cannot go out in
+// HTTP.
 std::optional<HeaderList> checked_headers(const HeaderList& headers) {
     HeaderList checked;
     checked.reserve(headers.size());
@@ -40,6 +48,7 @@ std::optional<HeaderList> checked_headers(const HeaderList& headers) {
         }
         checked.emplace_back(ascii_lower(name), value);
     }
+    remove_headers(checked, transfer_owned_headers);
     return checked;
 }
 
@@ -107,6 +116,7 @@ void Transfer::configure() {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_.get());
     apply_method();
     head_received_ = false;
+    body_too_large_ = false;
     body_.clear();
 }
 
@@ -144,8 +154,16 @@ void Transfer::apply_method() {
 }
 
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<Transfer*>(self)->body_.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(self);
+    std::size_t length = size * count;
+    if (length > max_response_body_bytes - transfer->body_.size()) {
+        // What was read goes at once; a short count makes libcurl end the transfer.
+        transfer->body_too_large_ = true;
+        std::string().swap(transfer->body_);
+        return 0;
+    }
+    transfer->body_.append(data, length);
+    return length;
 }
 
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
@@ -162,6 +180,10 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
 Transfer::Next Transfer::finish(CURLcode code) {
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (body_too_large_) {
+        answer(shell::make_error(failure(body_too_large_text)));
+        return Next::finished;
+    }
     if (code != CURLE_OK) {
         answer(shell::make_error(
             failure(head_received_ ? "error reading response body" : "error sending request")));

@@ -58,6 +58,7 @@ class Transfer {
     HttpDone done_;
     unsigned redirects_ = 0;
     bool head_received_ = false;
+    bool body_too_large_ = false;
     std::string body_;
 };
 

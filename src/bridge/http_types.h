@@ -2,6 +2,7 @@
 // What the HTTP client is asked to send and what it hands back.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,6 +35,10 @@ struct HttpResult {
 
 using HttpOutcome = shell::Result<HttpResult>;
 using HttpDone = std::function<void(HttpOutcome outcome)>;
+
+// A response body may be this large; one byte more ends the request. Well above the largest
+// answer the page asks for (pictures of a few MiB), well below what would strain the memory.
+inline constexpr std::size_t max_response_body_bytes = std::size_t{64} << 20;
 
 struct HttpClientOptions {
     std::string user_agent;

@@ -84,7 +84,7 @@ shell::Status Prefs::set(const std::string& key, const std::string& value) {
         values.insert_or_assign(key, value);
         std::filesystem::path tmp = path_;
         tmp.replace_extension("tmp");
-        if (auto written = write_file_synced(tmp, serialise_prefs(values)); !written) {
+        if (auto written = write_new_file_synced(tmp, serialise_prefs(values)); !written) {
             return written;
         }
         return rename_synced(tmp, path_);

@@ -1,5 +1,6 @@
 #include "tray/window_events.h"
 
+#include "tray/tray_icon.h"
 #include "tray/windows.h"
 
 namespace zr::tray {
@@ -8,18 +9,30 @@ namespace {
 namespace shell = platform::shell;
 using Kind = shell::WindowEventKind;
 
+// The tray icon is the way back to a hidden main window. Without one in a notification area
+// (no session bus, no notification area, refused, or the bus went) the window is not hidden:
+// a minimised one stays in the taskbar, and closing it ends the program.
+bool tray_icon_shown(const shell::AppHandle& app) {
+    auto icon = app.tray_by_id(tray_id);
+    return icon && icon->is_shown();
+}
+
 void on_main_event(shell::AppHandle& app, shell::Window& main, const shell::WindowEvent& event) {
     if (event.kind == Kind::resized) {
         // Minimising shows up as a resize; a failed question counts as not minimised.
         auto minimized = main.is_minimized();
-        if (minimized.ok() && minimized.value()) {
+        if (minimized.ok() && minimized.value() && tray_icon_shown(app)) {
             hide_main_window(app);
         }
     } else if (event.kind == Kind::close_requested) {
         if (event.prevent_close) {
             event.prevent_close();
         }
-        hide_main_window(app);
+        if (tray_icon_shown(app)) {
+            hide_main_window(app);
+        } else {
+            app.exit(0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The window rules that keep the program in the tray: "main" hides instead of closing or
-// minimising, "mini" hides when it loses the focus.
+// minimising while a notification area shows the tray icon (else a close ends the program and
+// a minimised window stays minimised), "mini" hides when it loses the focus.
 
 #include "shell/app.h"
 #include "shell/window.h"

@@ -1,5 +1,6 @@
 #include "update/manifest.h"
 
+#include "shell/json_reader.h"
 #include "update/rfc3339.h"
 #include "update/url.h"
 
@@ -146,6 +147,12 @@ std::string quoted_list(const std::vector<std::string>& keys) {
 }  // namespace
 
 Result<Json> parse_json(const Bytes& body) {
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (auto too_deep = platform::shell::nesting_beyond(text, max_manifest_depth)) {
+        return make_error("parse error at byte " + std::to_string(too_deep->offset + 1) +
+                          ": the JSON text nests deeper than " +
+                          std::to_string(max_manifest_depth) + " levels");
+    }
     try {
         return Json::parse(body.begin(), body.end());
     } catch (const Json::exception& error) {

@@ -1,6 +1,7 @@
 #pragma once
 // The release manifest served at an update endpoint, and the choice of its installer entry.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,13 @@ struct UpdateManifest {
     std::optional<std::string> signature;
 };
 
-// The body as JSON, with the JSON reader's text on failure.
+// A manifest needs three levels (the manifest, its `platforms`, one entry); the members it
+// ignores get some room beyond that. Every level costs memory of its own, so the reader stops
+// at this depth rather than build whatever an endpoint sends.
+inline constexpr std::size_t max_manifest_depth = 32;
+
+// The body as JSON, with the JSON reader's text on failure, also for a text nested deeper than
+// max_manifest_depth.
 Result<Json> parse_json(const Bytes& body);
 
 // Members other than the manifest's are ignored; null counts as absent.

@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 
-#include "update/target.h"
-
 namespace zr::update {
 
-shell::Result<UpdaterConfig> updater_config(const shell::Context& context) {
+shell::Result<UpdaterConfig> updater_config(const shell::Context& context,
+                                            const UpdatePlatform& platform) {
     auto found = context.plugins.find("updater");
     if (found == context.plugins.end()) {
         return shell::make_error("updater settings: missing from the application context");
@@ -19,9 +18,9 @@ shell::Result<UpdaterConfig> updater_config(const shell::Context& context) {
     config.settings = std::move(settings).value();
     config.current_version = context.package.version;
     config.app_name = context.package.name;
-    config.target = build_target;
-    config.arch = build_arch;
-    config.installer_kind = build_installer_kind;
+    config.target = platform.target;
+    config.arch = platform.arch;
+    config.installer_kind = platform.installer_kind;
     if (context.pinned_certificate) {
         config.extra_certificates = context.pinned_certificate->pem;
     }
@@ -32,7 +31,7 @@ shell::Result<UpdaterConfig> updater_config(const shell::Context& context) {
 }
 
 shell::Status UpdaterPlugin::initialize(shell::AppHandle& app, const shell::Context& context) {
-    auto config = updater_config(context);
+    auto config = updater_config(context, platform_);
     if (!config) {
         return config.error();
     }
@@ -40,8 +39,8 @@ shell::Status UpdaterPlugin::initialize(shell::AppHandle& app, const shell::Cont
     return {};
 }
 
-std::unique_ptr<shell::Plugin> updater_plugin() {
-    return std::make_unique<UpdaterPlugin>();
+std::unique_ptr<shell::Plugin> updater_plugin(UpdatePlatform platform) {
+    return std::make_unique<UpdaterPlugin>(std::move(platform));
 }
 
 }  // namespace zr::update

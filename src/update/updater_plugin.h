@@ -4,6 +4,8 @@
 // managed state for the update task.
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "shell/app.h"
 #include "shell/plugin.h"
@@ -18,15 +20,27 @@ struct UpdaterState {
     UpdaterConfig config;
 };
 
+// What the program is, in the terms of the manifest's platform keys; fixed when it is built.
+struct UpdatePlatform {
+    std::string target;          // "windows", "linux", …
+    std::string arch;            // "x86_64", "aarch64", …
+    std::string installer_kind;  // "nsis", "msi", …, or "unknown"
+};
+
 // context.plugins["updater"] with the program's version, name, platform and pinned certificate.
-shell::Result<UpdaterConfig> updater_config(const shell::Context& context);
+shell::Result<UpdaterConfig> updater_config(const shell::Context& context,
+                                            const UpdatePlatform& platform);
 
 class UpdaterPlugin final : public shell::Plugin {
   public:
+    explicit UpdaterPlugin(UpdatePlatform platform) : platform_(std::move(platform)) {}
     std::string name() const override { return "updater"; }
     shell::Status initialize(shell::AppHandle& app, const shell::Context& context) override;
+
+  private:
+    UpdatePlatform platform_;
 };
 
-std::unique_ptr<shell::Plugin> updater_plugin();
+std::unique_ptr<shell::Plugin> updater_plugin(UpdatePlatform platform);
 
 }  // namespace zr::update

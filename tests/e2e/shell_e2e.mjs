@@ -3,6 +3,7 @@
 // its sound from a PulseAudio null sink, and starts it a second time.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -95,11 +96,55 @@ async function startPulse(env) {
   return pulse;
 }
 
+// Answers larger than the bridge hands over as they are: bytes for a "blob" and a JSON document.
+const LARGE_BYTES = crypto.createHash("sha256").update("large").digest().toString("hex").repeat(12000);
+const LARGE_JSON = JSON.stringify(Array.from({ length: 60000 }, (_, i) => i));
+const LARGE = { "/large.bin": LARGE_BYTES, "/large.json": LARGE_JSON };
+
+// A page of another origin that the main page puts in a frame and hands the invoke key: it
+// tries the shell's message handler with it, and the main page's globals.
+const REMOTE_FRAME = `<!DOCTYPE html><meta charset="utf-8"><script>
+window.addEventListener("message", async (event) => {
+  const key = event.data && event.data.key;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.zentrovaShell;
+  let outcome = { handler: Boolean(handler) };
+  if (handler) {
+    const args = JSON.stringify({ key: "zr_stolen", value: "yes" });
+    const message = JSON.stringify({ key, cmd: "prefs_set", args });
+    outcome = await handler.postMessage(message).then(
+      (answer) => ({ handler: true, answer: JSON.parse(answer) }),
+      (error) => ({ handler: true, error: String(error) }));
+  }
+  let parentShell;
+  try {
+    parentShell = typeof parent.__SHELL__;
+  } catch (error) {
+    parentShell = "blocked";
+  }
+  const detail = { ...outcome, keyLength: typeof key === "string" ? key.length : 0, parentShell };
+  fetch("/report", { method: "POST", body: JSON.stringify({ page: "/remote-frame.html", kind: "remote-invoke", detail }) });
+});
+parent.postMessage("remote-frame-ready", "*");
+</script>`;
+
 // The report server: every line a fixture page sends, and every other request it receives.
 function startReports() {
   const reports = [];
   const requests = [];
   const server = http.createServer((request, response) => {
+    if (request.url === "/remote-frame.html") {
+      request.resume();
+      response.writeHead(200, { "Content-Type": "text/html", Connection: "close" });
+      response.end(REMOTE_FRAME);
+      return;
+    }
+    if (LARGE[request.url]) {
+      request.resume();
+      response.writeHead(200, { "Content-Type": "application/octet-stream", Connection: "close" });
+      response.end(LARGE[request.url]);
+      return;
+    }
     let body = "";
     request.on("data", (chunk) => {
       body += chunk;
@@ -204,6 +249,23 @@ test("the program under the desktop", { timeout: 170000 }, async (t) => {
       }
       await waitFor("alive after exit", () => reports.find(main, "alive-after-exit"));
       assert.equal(program.exitCode, null);
+    });
+
+    await t.test("answers too large to hand over as they are reach the page whole", async () => {
+      const large = await waitFor("large answers", () => reports.find(main, "large-answers"));
+      assert.equal(large.detail.blob.error, undefined, JSON.stringify(large.detail));
+      assert.equal(large.detail.blob.length, Buffer.from(LARGE_BYTES).toString("base64").length);
+      assert.equal(large.detail.blob.sha256, crypto.createHash("sha256").update(LARGE_BYTES).digest("hex"));
+      assert.deepEqual(large.detail.json, { length: 60000, sum: (59999 * 60000) / 2 });
+    });
+
+    await t.test("a frame of another origin handed the invoke key reaches no command", async () => {
+      const remote = await waitFor("the remote frame's attempt", () => reports.find("/remote-frame.html", "remote-invoke"));
+      assert.equal(remote.detail.keyLength, 32, "the frame was handed the key");
+      assert.equal(remote.detail.parentShell, "blocked");
+      assert.ok(!remote.detail.answer || remote.detail.answer.ok === false, JSON.stringify(remote.detail));
+      const prefs = path.join(home.dirs.config, options["app-id"], "prefs.json");
+      assert.ok(!fs.existsSync(prefs) || !fs.readFileSync(prefs, "utf8").includes("zr_stolen"));
     });
 
     await t.test("an event of the mini page reaches the main page", async () => {

@@ -170,6 +170,14 @@ TEST(Assembly, LeavesTheStatesAndBothWindowsInPlace) {
     EXPECT_FALSE(started->backend().window("mini")->visible);
 }
 
+TEST(Assembly, GivesTheUpdaterThePlatformTheProgramWasBuiltFor) {
+    auto started = start_program();
+    const auto& config = started->app->handle().state<zr::update::UpdaterState>().config;
+    EXPECT_EQ(config.target, ZR_UPDATE_TARGET);
+    EXPECT_EQ(config.arch, ZR_UPDATE_ARCH);
+    EXPECT_EQ(config.installer_kind, ZR_INSTALLER_KIND);
+}
+
 TEST(AssemblyDeathTest, AManagedTypeRegisteredTwiceIsFatal) {
     EXPECT_EXIT(
         {

@@ -200,6 +200,56 @@ TEST_F(Responses, RedirectToAnotherSchemeFails) {
     EXPECT_EQ(answer.error, "error following redirect for url (" + server_.url("/to-ftp") + ")");
 }
 
+// Serves `size` bytes of 'x' under /sized/<size>, and an endless body under /endless.
+class BodyBound : public testing::Test {
+  protected:
+    void SetUp() override {
+        auto& s = server_.server();
+        s.Get(R"(/sized/(\d+))", [](const auto& req, auto& res) {
+            std::size_t size = std::stoull(req.matches[1]);
+            res.set_content_provider(
+                size, "application/octet-stream",
+                [](std::size_t offset, std::size_t length, auto& sink) {
+                    static const std::string chunk(1 << 16, 'x');
+                    return sink.write(chunk.data(), std::min(length, chunk.size())) || offset > 0;
+                });
+        });
+        s.Get("/endless", [](const auto&, auto& res) {
+            res.set_chunked_content_provider("audio/mpeg", [](std::size_t, auto& sink) {
+                static const std::string chunk(1 << 16, 'x');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server_.start();
+    }
+
+    LoopbackServer server_;
+    HttpClient client_ = test_client();
+};
+
+TEST_F(BodyBound, AnEndlessBodyEndsTheRequestWithTheBound) {
+    Answer answer = perform(client_, {{"url", server_.url("/endless")}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error,
+              "response body larger than 64 MiB for url (" + server_.url("/endless") + ")");
+    // The client goes on serving.
+    Answer next = perform(client_, {{"url", server_.url("/sized/3")}});
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_EQ(next.record["data"], "xxx");
+}
+
+TEST_F(BodyBound, ABodyOfExactlyTheBoundIsRead) {
+    constexpr std::size_t bound = 64u << 20;
+    Answer whole = perform(client_, {{"url", server_.url("/sized/" + std::to_string(bound))},
+                                     {"responseType", "blob"}});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.record["data"].get_ref<const std::string&>().size(), (bound + 2) / 3 * 4);
+    std::string over = server_.url("/sized/" + std::to_string(bound + 1));
+    Answer more = perform(client_, {{"url", over}, {"responseType", "blob"}});
+    ASSERT_FALSE(more.ok);
+    EXPECT_EQ(more.error, "response body larger than 64 MiB for url (" + over + ")");
+}
+
 TEST(Failures, RefusedConnectionNamesTheSendingStage) {
     HttpClient client = test_client();
     std::string url = "http://127.0.0.1:" + std::to_string(test_peers::free_port()) + "/x";

@@ -184,6 +184,44 @@ TEST(WireFormat, ContentTypeWithoutDataGoesOutWithoutABody) {
     EXPECT_EQ(wire.body, "");
 }
 
+TEST(WireFormat, HeadGoesOutWithoutTheDataAndItsContentType) {
+    // A HEAD answer announces the length of the body it does not carry.
+    auto raw = RawHttpServer::kept_alive([](const std::string& request) -> std::string {
+        return request.starts_with("HEAD ")
+                   ? "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nX-Head: 1\r\n\r\n"
+                   : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    });
+    HttpClient client = test_client();
+    // The page's own content type still goes out, as with any method.
+    Answer typed = perform(client, {{"url", raw->url("/p")},
+                                    {"method", "HEAD"},
+                                    {"headers", {{"Content-Type", "text/plain"}}},
+                                    {"data", "x"}});
+    ASSERT_TRUE(typed.ok) << typed.error;
+    Answer head =
+        perform(client, {{"url", raw->url("/p")}, {"method", "head"}, {"data", {{"a", 1}}}});
+    ASSERT_TRUE(head.ok) << head.error;
+    EXPECT_EQ(head.record["status"], 200);
+    EXPECT_EQ(head.record["headers"]["x-head"], "1");
+    EXPECT_EQ(head.record["data"], "");
+    Answer next = perform(client, {{"url", raw->url("/next")}});
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_EQ(next.record["data"], "ok");
+
+    ASSERT_EQ(raw->requests().size(), 3u);
+    EXPECT_EQ(raw->connections(), (std::vector<int>{0, 0, 0}));
+    WireRequest with_type(raw->requests().at(0));
+    EXPECT_EQ(with_type.lines_named("content-type"),
+              std::vector<std::string>{"content-type: text/plain"});
+    EXPECT_EQ(with_type.body, "");
+    WireRequest wire(raw->requests().at(1));
+    EXPECT_EQ(wire.request_line, "HEAD /p HTTP/1.1");
+    for (const char* name : {"content-type", "content-length", "transfer-encoding"}) {
+        EXPECT_TRUE(wire.lines_named(name).empty()) << name << " in\n" << raw->requests().at(1);
+    }
+    EXPECT_EQ(wire.body, "");
+}
+
 TEST(WireFormat, CredentialsInTheAddressBecomeBasicAuthorization) {
     RawHttpServer raw;
     HttpClient client = test_client();
@@ -197,6 +235,63 @@ TEST(WireFormat, CredentialsInTheAddressBecomeBasicAuthorization) {
     EXPECT_EQ(wire.lines_named("authorization"),
               std::vector<std::string>{"authorization: Basic dXNlcjpwQHNz"});  // user:p@ss
 }
+
+// Headers of the page that would frame the message differently from what the client sends.
+struct FramingCase {
+    const char* name;
+    Json headers;
+    Json data;  // null: no body
+};
+void PrintTo(const FramingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramingHeaders : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(FramingHeaders, OfThePageAreDroppedAndTheConnectionStaysSound) {
+    auto raw = RawHttpServer::kept_alive();
+    HttpClient client = test_client();
+    Json first = {{"url", raw->url("/first")}, {"method", "POST"}, {"headers", GetParam().headers}};
+    if (!GetParam().data.is_null()) {
+        first["data"] = GetParam().data;
+    }
+    Answer answer = perform(client, first);
+    ASSERT_TRUE(answer.ok) << answer.error;
+    Answer second = perform(client, {{"url", raw->url("/second")}});
+    ASSERT_TRUE(second.ok) << second.error;
+
+    ASSERT_EQ(raw->requests().size(), 2u);
+    EXPECT_EQ(raw->connections(), (std::vector<int>{0, 0})) << "the connection is reused";
+    WireRequest wire(raw->requests().at(0));
+    std::string body = GetParam().data.is_null() ? "" : GetParam().data.dump();
+    EXPECT_EQ(wire.body, body);
+    EXPECT_EQ(wire.lines_named("content-length"),
+              std::vector<std::string>{"Content-Length: " + std::to_string(body.size())});
+    EXPECT_TRUE(wire.lines_named("transfer-encoding").empty()) << raw->requests().at(0);
+    EXPECT_TRUE(wire.lines_named("connection").empty()) << raw->requests().at(0);
+    std::string authority = raw->url("").substr(std::string("http://").size());
+    EXPECT_EQ(wire.lines_named("host"), std::vector<std::string>{"Host: " + authority});
+    EXPECT_EQ(WireRequest(raw->requests().at(1)).request_line, "GET /second HTTP/1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FramingHeaders,
+    testing::Values(
+        FramingCase{
+            "content_length_shorter_than_the_body", {{"Content-Length", "0"}}, {{"station", 2}}},
+        FramingCase{"content_length_longer_than_the_body", {{"content-length", "99"}}, "x"},
+        FramingCase{"content_length_without_a_body", {{"Content-Length", "5"}}, nullptr},
+        FramingCase{
+            "transfer_encoding_chunked", {{"Transfer-Encoding", "chunked"}}, {{"station", 2}}},
+        FramingCase{"host_of_another_server", {{"Host", "elsewhere.example"}}, nullptr},
+        FramingCase{"connection_close", {{"Connection", "close"}}, nullptr},
+        FramingCase{"all_of_them_in_other_cases",
+                    {{"CONTENT-LENGTH", "1"},
+                     {"transfer-Encoding", "gzip"},
+                     {"HOST", "x"},
+                     {"connection", "upgrade"}},
+                    Json::array({1, 2, 3})}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RefusedCase {
     const char* name;

@@ -191,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BodyValueCase{std::string(128, '[') + std::string(128, ']'),
                                   Json::parse(std::string(128, '[') + std::string(128, ']'))},
                     BodyValueCase{std::string(129, '[') + std::string(129, ']'),
-                                  Json(std::string(129, '[') + std::string(129, ']'))}));
+                                  Json(std::string(129, '[') + std::string(129, ']'))},
+                    BodyValueCase{std::string(50000, '{'), Json(std::string(50000, '{'))},
+                    BodyValueCase{"[\"\\\"" + std::string(200, '[') + "\"]",
+                                  Json::array({"\"" + std::string(200, '[')})}));
 
 }  // namespace
 }  // namespace zr::bridge

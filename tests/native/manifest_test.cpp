@@ -86,11 +86,62 @@ TEST(Manifest, JsonErrorsCarryTheReadersText) {
     ASSERT_TRUE(parse_json(Bytes{'{', '}'}));
 }
 
-TEST(Manifest, DeepNestingIsReadWithoutExhaustingTheStack) {
-    std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
-    auto json = parse_json(Bytes(deep.begin(), deep.end()));
-    ASSERT_TRUE(json);
-    EXPECT_FALSE(parse_manifest(json.value()));
+// A valid manifest whose ignored member `extra` holds arrays nested so that the whole text
+// reaches `levels` levels.
+std::string nested_manifest(std::size_t levels) {
+    std::size_t inner = levels - 1;
+    return R"({"version": "3.0.0", "url": "https://h/a.exe", "signature": "s", "extra": )" +
+           std::string(inner, '[') + std::string(inner, ']') + "}";
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += part;
+    }
+    return text;
+}
+
+Result<Json> read(const std::string& text) {
+    return parse_json(Bytes(text.begin(), text.end()));
+}
+
+// The reader's text for a level opened beyond the bound at `byte` (counted from 1).
+std::string too_deep_at(std::size_t byte) {
+    return "parse error at byte " + std::to_string(byte) + ": the JSON text nests deeper than " +
+           std::to_string(max_manifest_depth) + " levels";
+}
+
+TEST(Manifest, TheReaderRefusesNestingBeyondItsBound) {
+    const std::size_t bound = max_manifest_depth;
+    const std::string beyond = nested_manifest(bound + 1);
+    // Brackets inside texts open no level, past an escaped quote and an escaped backslash too.
+    const std::string notes = std::string(100, '[') + "\"" + std::string(40, '{') + "\\";
+    const std::string in_text = R"({"version": "3.0.0", "notes": ")" + std::string(100, '[') +
+                                "\\\"" + std::string(40, '{') + R"(\\", "a": ")" +
+                                std::string(40, '[') + "\"}";
+    struct {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: read
+    } cases[] = {
+        {"at the bound", nested_manifest(bound), ""},
+        {"one level more", beyond, too_deep_at(beyond.find_last_of('[') + 1)},
+        {"objects", repeated(R"({"a": )", bound + 1) + "1" + std::string(bound + 1, '}'),
+         too_deep_at(bound * 6 + 1)},
+        {"a million levels", std::string(1'000'000, '[') + std::string(1'000'000, ']'),
+         too_deep_at(bound + 1)},
+        {"16 MiB never closed", std::string(std::size_t{16} << 20, '['), too_deep_at(bound + 1)},
+        {"brackets inside a text", in_text, ""},
+    };
+    for (const auto& c : cases) {
+        auto json = read(c.text);
+        EXPECT_EQ(json ? "" : json.error().message, c.error) << c.name;
+    }
+    auto at_bound = read(nested_manifest(bound));
+    ASSERT_TRUE(at_bound);
+    EXPECT_TRUE(parse_manifest(at_bound.value()));
+    EXPECT_EQ(read(in_text).value()["notes"], notes);
 }
 
 TEST(Rfc3339, AcceptsOnlyFullDateTimes) {

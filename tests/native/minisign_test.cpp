@@ -133,6 +133,14 @@ TEST(Minisign, TheAlgorithmDecidesWhatIsSigned) {
     }
 }
 
+// The signature text without the last four characters of its global signature line, so that
+// signature bytes go missing whatever the length of the text before it.
+std::string cut_short(const std::string& signature) {
+    std::string text = base64_decode(signature);
+    text.resize(text.find_last_not_of('\n') + 1 - 4);
+    return base64_encode(text);
+}
+
 TEST(Minisign, MalformedTextsFailWithoutCrashing) {
     std::string good = key().sign(payload);
     std::string record = base64_decode(line_of(good, 1));
@@ -146,7 +154,7 @@ TEST(Minisign, MalformedTextsFailWithoutCrashing) {
         replace_line(good, 2, "untrusted comment: x"),
         replace_line(good, 3, base64_encode(std::string(63, 'x'))),
         good + "=",
-        good.substr(0, good.size() - 4),
+        cut_short(good),
     };
     for (const auto& signature : signatures) {
         Status status =

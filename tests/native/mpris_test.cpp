@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "gdbus/bus.h"
 #include "private_bus.h"
@@ -37,6 +38,33 @@ bool has_owner(const std::string& name) {
                                    "org.freedesktop.DBus.GetNameOwner", {name})
         .ok();
 }
+
+// Every PropertiesChanged of the player, printed, as a client on a connection of its own hears
+// them from the moment it is made.
+class PropertyChanges {
+  public:
+    PropertyChanges() {
+        subscription_ = g_dbus_connection_signal_subscribe(
+            listener_.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+               GVariant* parameters, gpointer data) {
+                gdbus::CharPtr text(g_variant_print(parameters, FALSE));
+                static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
+            },
+            &changes, nullptr);
+        zr::testing::sync_with_bus(listener_.get());
+    }
+    PropertyChanges(const PropertyChanges&) = delete;
+    PropertyChanges& operator=(const PropertyChanges&) = delete;
+    ~PropertyChanges() { g_dbus_connection_signal_unsubscribe(listener_.get(), subscription_); }
+
+    std::vector<std::string> changes;
+
+  private:
+    gdbus::ObjectPtr<GDBusConnection> listener_ = zr::testing::second_connection();
+    guint subscription_ = 0;
+};
 
 class MprisTest : public ::testing::Test {
   protected:
@@ -117,15 +145,17 @@ TEST_F(MprisTest, MetadataKeepsFieldsThatACallLeavesAbsent) {
         controls_
             ->set_metadata({"Song", "Radio Eins", "Band", "https://music.test/c.jpg", std::nullopt})
             .ok());
-    EXPECT_EQ(playerctl({"metadata", "--format", format}),
-              "'/zentrova/track/current'|Song|Band|Radio Eins|https://music.test/c.jpg");
+    EXPECT_TRUE(std::regex_match(playerctl({"metadata", "--format", format}),
+                                 std::regex("'/zentrova/track/[0-9]+'\\|Song\\|Band\\|Radio "
+                                            "Eins\\|https://music.test/c.jpg")));
 
     ASSERT_TRUE(
         controls_
             ->set_metadata({"Other Song", std::nullopt, std::nullopt, std::nullopt, std::nullopt})
             .ok());
-    EXPECT_EQ(playerctl({"metadata", "--format", format}),
-              "'/zentrova/track/current'|Other Song|Band|Radio Eins|https://music.test/c.jpg");
+    EXPECT_TRUE(std::regex_match(playerctl({"metadata", "--format", format}),
+                                 std::regex("'/zentrova/track/[0-9]+'\\|Other Song\\|Band\\|Radio "
+                                            "Eins\\|https://music.test/c.jpg")));
     // The plain listing, one line a field.
     std::string listing = playerctl({"metadata"});
     EXPECT_TRUE(std::regex_search(listing, std::regex("zentrova xesam:title +Other Song")))
@@ -136,6 +166,51 @@ TEST_F(MprisTest, MetadataKeepsFieldsThatACallLeavesAbsent) {
     EXPECT_NE(
         property("org.mpris.MediaPlayer2.Player", "Metadata").find("'xesam:artist': <['Band']>"),
         std::string::npos);
+}
+
+TEST_F(MprisTest, EachSongHasATrackIdOfItsOwn) {
+    // playerctl prints the path in quotes.
+    auto track_id = [] {
+        std::string printed = playerctl({"metadata", "mpris:trackid"});
+        return printed.size() >= 2 ? printed.substr(1, printed.size() - 2) : printed;
+    };
+    auto set = [this](mc::Metadata metadata) {
+        ASSERT_TRUE(controls_->set_metadata(metadata).ok());
+    };
+    EXPECT_EQ(track_id(), "/org/mpris/MediaPlayer2/TrackList/NoTrack") << "before any song";
+
+    struct Step {
+        const char* what;
+        mc::Metadata metadata;
+        bool new_track;
+    };
+    const std::vector<Step> steps = {
+        {"a first song", {"Song", "Radio Eins", "Band", "https://music.test/a.jpg", {}}, true},
+        {"the same report again",
+         {"Song", "Radio Eins", "Band", "https://music.test/a.jpg", {}},
+         false},
+        {"its cover only", {{}, {}, {}, "https://music.test/b.jpg", {}}, false},
+        {"another title", {"Next Song", {}, {}, {}, {}}, true},
+        {"another artist", {{}, {}, "Other Band", {}, {}}, true},
+        {"the same song on another station", {{}, "Radio Zwei", {}, {}, {}}, true},
+        {"an AM clip", {"Clip", "Teil 1", "Serie", "https://music.test/c.jpg", {}}, true},
+        {"the next clip", {"Other Clip", {}, {}, "https://music.test/d.jpg", {}}, true},
+        {"the first song once more", {"Song", "Radio Eins", "Band", {}, {}}, true},
+    };
+    std::set<std::string> seen;
+    std::string last;
+    for (const Step& step : steps) {
+        set(step.metadata);
+        std::string id = track_id();
+        EXPECT_TRUE(g_variant_is_object_path(id.c_str())) << step.what << ": " << id;
+        EXPECT_NE(id, "/org/mpris/MediaPlayer2/TrackList/NoTrack") << step.what;
+        if (step.new_track) {
+            EXPECT_TRUE(seen.insert(id).second) << step.what << ": " << id << " came before";
+        } else {
+            EXPECT_EQ(id, last) << step.what;
+        }
+        last = id;
+    }
 }
 
 TEST_F(MprisTest, RefusedMetadataChangesNothing) {
@@ -155,18 +230,8 @@ TEST_F(MprisTest, RefusedMetadataChangesNothing) {
 }
 
 TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
-    auto listener = zr::testing::second_connection();
-    std::vector<std::string> changes;
-    guint subscription = g_dbus_connection_signal_subscribe(
-        listener.get(), nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-           GVariant* parameters, gpointer data) {
-            gdbus::CharPtr text(g_variant_print(parameters, FALSE));
-            static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
-        },
-        &changes, nullptr);
-    zr::testing::sync_with_bus(listener.get());
+    PropertyChanges recorder;
+    const std::vector<std::string>& changes = recorder.changes;
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());
     ASSERT_TRUE(controls_->set_playback(mc::Playback::playing).ok());  // no change, no signal
     ASSERT_TRUE(
@@ -174,11 +239,10 @@ TEST_F(MprisTest, ClientsFollowThroughPropertiesChanged) {
             .ok());
     ASSERT_TRUE(iterate_until([&] { return changes.size() >= 2; }));
     EXPECT_EQ(changes[0], "('org.mpris.MediaPlayer2.Player', {'PlaybackStatus': <'Playing'>}, [])");
-    EXPECT_NE(changes[1].find("'Metadata': <{'mpris:trackid': <objectpath "
-                              "'/zentrova/track/current'>, 'xesam:title': <'Song'>}>"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        changes[1], std::regex("'Metadata': <\\{'mpris:trackid': <objectpath "
+                               "'/zentrova/track/[0-9]+'>, 'xesam:title': <'Song'>\\}>")))
         << changes[1];
-    g_dbus_connection_signal_unsubscribe(listener.get(), subscription);
 }
 
 TEST_F(MprisTest, PlayerDescribesItself) {
@@ -195,11 +259,44 @@ TEST_F(MprisTest, PlayerDescribesItself) {
               "'SupportedUriSchemes': <@as []>, 'SupportedMimeTypes': <@as []>},)\n");
     EXPECT_EQ(all("org.mpris.MediaPlayer2.Player"),
               "({'PlaybackStatus': <'Stopped'>, 'Rate': <1.0>, "
-              "'Metadata': <{'mpris:trackid': <objectpath '/zentrova/track/current'>}>, "
+              "'Metadata': <{'mpris:trackid': <objectpath "
+              "'/org/mpris/MediaPlayer2/TrackList/NoTrack'>}>, "
               "'Volume': <1.0>, 'Position': <int64 0>, 'MinimumRate': <1.0>, "
               "'MaximumRate': <1.0>, 'CanGoNext': <true>, 'CanGoPrevious': <true>, "
               "'CanPlay': <true>, 'CanPause': <true>, 'CanSeek': <false>, "
               "'CanControl': <true>},)\n");
+}
+
+TEST_F(MprisTest, VolumeAndRateTakeAnyValueAndStayAtOne) {
+    PropertyChanges recorder;
+    const std::vector<std::string>& changes = recorder.changes;
+
+    // playerctl would report a refused set on standard error and end with an error.
+    for (const char* volume : {"0.5", "0", "1.5"}) {
+        auto set = run_command({"playerctl", "-p", "zentrova", "volume", volume});
+        EXPECT_TRUE(set.ok()) << set.err;
+        EXPECT_EQ(set.err, "") << volume;
+        EXPECT_EQ(playerctl({"volume"}), "1.000000") << volume;
+    }
+    ASSERT_TRUE(iterate_until([&] { return changes.size() >= 3; }));
+    // Clients that moved a slider at once hear where it stays.
+    EXPECT_EQ(changes[0], "('org.mpris.MediaPlayer2.Player', {'Volume': <1.0>}, [])");
+
+    auto rate = zr::testing::gdbus_call(
+        "org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",
+        "org.freedesktop.DBus.Properties.Set", {"org.mpris.MediaPlayer2.Player", "Rate", "<2.0>"});
+    EXPECT_TRUE(rate.ok()) << rate.err;
+    EXPECT_EQ(property("org.mpris.MediaPlayer2.Player", "Rate"), "(<1.0>,)\n");
+    ASSERT_TRUE(iterate_until([&] { return changes.size() >= 4; }));
+    EXPECT_EQ(changes[3], "('org.mpris.MediaPlayer2.Player', {'Rate': <1.0>}, [])");
+
+    // A value of another type is still refused.
+    auto wrong =
+        zr::testing::gdbus_call("org.mpris.MediaPlayer2.zentrova", "/org/mpris/MediaPlayer2",
+                                "org.freedesktop.DBus.Properties.Set",
+                                {"org.mpris.MediaPlayer2.Player", "Volume", "<'loud'>"});
+    EXPECT_FALSE(wrong.ok());
+    EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(MprisTest, SeekAndSetPositionAreReadAndPassedOn) {

@@ -182,6 +182,52 @@ TEST(Prefs, FailedRenameKeepsTheOldFileAndTheNewValueInMemory) {
     EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
 }
 
+// A prefs.tmp planted before the write: the write never goes through it to another file.
+struct PlantedCase {
+    const char* name;
+    void (*plant)(const std::filesystem::path& tmp, const std::filesystem::path& outside);
+};
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlantedTemporaryFile : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedTemporaryFile, IsReplacedAndWhatItLeadsToStaysUntouched) {
+    TempFolder temp;
+    auto outside = temp.path() / "outside";
+    write_all(outside, "not the preferences");
+    auto tmp = temp.path() / "prefs.tmp";
+    GetParam().plant(tmp, outside);
+    Prefs prefs(temp.path() / "prefs.json", {});
+
+    auto status = prefs.set("a", "1");
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(read_all(outside), "not the preferences");
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
+    EXPECT_FALSE(std::filesystem::is_symlink(prefs.path()));
+    EXPECT_EQ(read_all(prefs.path()), "{\n  \"a\": \"1\"\n}");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+    EXPECT_EQ(std::filesystem::hard_link_count(outside), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, PlantedTemporaryFile,
+    testing::Values(PlantedCase{"symbolic_link_to_a_file",
+                                [](const auto& tmp, const auto& outside) {
+                                    std::filesystem::create_symlink(outside, tmp);
+                                }},
+                    PlantedCase{"hard_link_to_a_file",
+                                [](const auto& tmp, const auto& outside) {
+                                    std::filesystem::create_hard_link(outside, tmp);
+                                }},
+                    PlantedCase{"dangling_symbolic_link",
+                                [](const auto& tmp, const auto& outside) {
+                                    std::filesystem::create_symlink(
+                                        outside.parent_path() / "missing", tmp);
+                                }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST(Prefs, FailedWriteKeepsTheOldFileAndSkipsTheRename) {
     TempFolder temp;
     write_all(temp.path() / "prefs.json", "{\n  \"a\": \"1\"\n}");

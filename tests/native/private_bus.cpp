@@ -16,24 +16,10 @@ namespace {
 using platform::gdbus::ErrorSlot;
 using platform::gdbus::ObjectPtr;
 
+// The bus outlives every test; a closing bus must not end the test process.
 class PrivateBus {
   public:
     PrivateBus() {
-        gchar* out = nullptr;
-        gint status = -1;
-        const gchar* argv[] = {"dbus-daemon",       "--session",     "--fork",
-                               "--print-address=1", "--print-pid=1", nullptr};
-        ErrorSlot error;
-        if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                          nullptr, &out, nullptr, &status, error.out())) {
-            ADD_FAILURE() << "dbus-daemon did not start: " << error.message();
-            return;
-        }
-        platform::gdbus::CharPtr owned_out(out);
-        std::istringstream lines(out);
-        lines >> address_ >> pid_;
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
-        // The bus outlives every test; a closing bus must not end the test process.
         connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
         if (connection_) {
             g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
@@ -45,14 +31,10 @@ class PrivateBus {
         if (connection_) {
             g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
         }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-        }
     }
 
   private:
-    std::string address_;
-    pid_t pid_ = 0;
+    BusDaemon daemon_;
     ObjectPtr<GDBusConnection> connection_;
 };
 
@@ -89,6 +71,34 @@ void on_communicated(GObject* source, GAsyncResult* async, gpointer data) noexce
 bool started = false;
 
 }  // namespace
+
+BusDaemon::BusDaemon() {
+    gchar* out = nullptr;
+    gint status = -1;
+    const gchar* argv[] = {"dbus-daemon",       "--session",     "--fork",
+                           "--print-address=1", "--print-pid=1", nullptr};
+    ErrorSlot error;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, &out, nullptr, &status, error.out())) {
+        ADD_FAILURE() << "dbus-daemon did not start: " << error.message();
+        return;
+    }
+    platform::gdbus::CharPtr owned_out(out);
+    std::istringstream lines(out);
+    lines >> address_ >> pid_;
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
+}
+
+BusDaemon::~BusDaemon() {
+    stop();
+}
+
+void BusDaemon::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        pid_ = 0;
+    }
+}
 
 void use_private_session_bus() {
     static PrivateBus bus;

@@ -12,6 +12,23 @@
 
 namespace zr::testing {
 
+// A dbus-daemon of the test's own, made the session bus of this process; stopped at the latest
+// when the value goes.
+class BusDaemon {
+  public:
+    BusDaemon();
+    BusDaemon(const BusDaemon&) = delete;
+    BusDaemon& operator=(const BusDaemon&) = delete;
+    ~BusDaemon();
+
+    // Ends the daemon: every connection to it closes.
+    void stop();
+
+  private:
+    std::string address_;
+    int pid_ = 0;
+};
+
 // Starts the daemon once per process and makes it the session bus; it ends with the process.
 void use_private_session_bus();
 bool private_session_bus_started();

@@ -1,7 +1,8 @@
 #pragma once
 // A bare HTTP/1.1 server on 127.0.0.1 that records every request exactly as it arrived on the
-// wire. Each connection gets a thread of its own and carries one request; the answer is a
-// canned response, or what the responder makes of the request.
+// wire. Each connection gets a thread of its own and carries one request, or, kept alive, one
+// request after another, each framed by its Content-Length as a server reads it; the answer is
+// a canned response, or what the responder makes of the request.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +43,14 @@ class RawHttpServer {
         acceptor_ = std::thread([this] { accept_loop(); });
     }
     explicit RawHttpServer(std::string response) : RawHttpServer(canned(std::move(response))) {}
+
+    // Keeps each connection open for the next request; answers "ok" unless told otherwise.
+    static std::unique_ptr<RawHttpServer> kept_alive(
+        Responder responder = canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")) {
+        auto server = std::make_unique<RawHttpServer>(std::move(responder));
+        server->keep_alive_ = true;
+        return server;
+    }
     ~RawHttpServer() {
         stopping_ = true;
         acceptor_.join();
@@ -61,8 +71,15 @@ class RawHttpServer {
         return requests_;
     }
 
+    // For each request, the number of the connection it came on, counted from 0.
+    std::vector<int> connections() const {
+        std::lock_guard lock(mutex_);
+        return connections_of_requests_;
+    }
+
   private:
     void accept_loop() {
+        int accepted = 0;
         while (!stopping_) {
             pollfd waiting{listener_, POLLIN, 0};
             if (::poll(&waiting, 1, 20) <= 0) {
@@ -70,35 +87,56 @@ class RawHttpServer {
             }
             int connection = ::accept(listener_, nullptr, nullptr);
             if (connection >= 0) {
-                connections_.emplace_back([this, connection] { serve(connection); });
+                connections_.emplace_back(
+                    [this, connection, number = accepted++] { serve(connection, number); });
             }
         }
     }
 
-    void serve(int connection) {
-        std::string request = read_request(connection);
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        std::string response = responder_(request);
-        [[maybe_unused]] ssize_t sent = ::write(connection, response.data(), response.size());
+    void serve(int connection, int number) {
+        std::string pending;
+        do {
+            std::string request = read_request(connection, pending);
+            if (request.empty() && keep_alive_) {
+                break;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(request);
+                connections_of_requests_.push_back(number);
+            }
+            std::string response = responder_(request);
+            [[maybe_unused]] ssize_t sent = ::write(connection, response.data(), response.size());
+        } while (keep_alive_ && !stopping_);
         ::close(connection);
     }
 
-    // The head, then as many body bytes as Content-Length announces.
-    static std::string read_request(int connection) {
-        std::string data;
+    // The head, then as many body bytes as Content-Length announces; on a connection kept
+    // alive, what came after them stays in `pending` as the start of the next request.
+    std::string read_request(int connection, std::string& pending) const {
+        std::string data = std::exchange(pending, {});
         char buffer[4096];
         while (true) {
             std::size_t head_end = data.find("\r\n\r\n");
-            if (head_end != std::string::npos &&
-                data.size() >= head_end + 4 + content_length(data.substr(0, head_end))) {
-                return data;
+            if (head_end != std::string::npos) {
+                std::size_t end = head_end + 4 + content_length(data.substr(0, head_end));
+                if (data.size() >= end) {
+                    if (keep_alive_) {
+                        pending = data.substr(end);
+                        data.resize(end);
+                    }
+                    return data;
+                }
             }
             pollfd readable{connection, POLLIN, 0};
-            if (::poll(&readable, 1, 2000) <= 0) {
+            if (::poll(&readable, 1, keep_alive_ ? 200 : 2000) <= 0 && !keep_alive_) {
                 return data;
+            }
+            if (keep_alive_ && stopping_) {
+                return data;
+            }
+            if ((readable.revents & (POLLIN | POLLHUP)) == 0) {
+                continue;
             }
             ssize_t got = ::read(connection, buffer, sizeof buffer);
             if (got <= 0) {
@@ -119,6 +157,7 @@ class RawHttpServer {
     }
 
     Responder responder_;
+    bool keep_alive_ = false;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -126,4 +165,5 @@ class RawHttpServer {
     std::vector<std::thread> connections_;  // touched by the acceptor only, until it is joined
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<int> connections_of_requests_;
 };

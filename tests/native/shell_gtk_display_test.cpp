@@ -213,8 +213,9 @@ TEST(GlRenderer, ViewsOfAnEnvironmentWithSoftwareGlPaintWithoutCompositing) {
     context.app_identifier = "example.zentrova.radio.test";
     context.assets = [](std::string_view) { return platform::shell::AssetResponse{}; };
     for (bool software : {false, true}) {
-        auto environment = gtk::WebEnvironment::create(context, software);
+        auto environment = gtk::WebEnvironment::create(context);
         ASSERT_TRUE(environment) << environment.error().message;
+        environment.value()->set_software_gl(software);
         gtk::WebViewParts parts =
             gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
         WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(parts.view.get()));

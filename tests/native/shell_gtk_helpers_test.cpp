@@ -10,6 +10,7 @@
 #include "shell/gtk/compat.h"
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/invoke_channel.h"
+#include "shell/gtk/large_replies.h"
 #include "shell/gtk/page_scripts.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/uri.h"
@@ -66,36 +67,31 @@ TEST(Navigation, WebAddressesGoToTheBrowserAndTheRestIsDropped) {
     }
 }
 
-TEST(InvokeMessages, WellFormedMessagesAreDecoded) {
-    gtk::DecodedMessage message = gtk::decode_message(
-        R"({"key":"k","cmd":"prefs_get","args":"{\"key\":\"zr_eq\",\"key\":\"zr_liked\"}"})");
-    EXPECT_TRUE(message.error.empty());
-    EXPECT_EQ(message.key, "k");
-    EXPECT_EQ(message.command, "prefs_get");
-    // The text as sent, a repeated member included, beside what the parser made of it.
-    EXPECT_EQ(message.args_text, R"({"key":"zr_eq","key":"zr_liked"})");
-    EXPECT_TRUE(message.args.is_object());
-    gtk::DecodedMessage bare = gtk::decode_message(R"({"key":"k","cmd":"c"})");
-    EXPECT_EQ(bare.args, Json::object());
-    EXPECT_EQ(bare.args_text, "{}");
+TEST(LargeReplies, AnAnswerAboveTheLimitIsParkedAndServedOnce) {
+    gtk::LargeReplies replies;
+    std::string small(gtk::largest_inline_reply, 'a');
+    EXPECT_EQ(gtk::reply_for_page(replies, small), small);
+
+    std::string large(gtk::largest_inline_reply + 1, 'b');
+    Json pointer = Json::parse(gtk::reply_for_page(replies, large));
+    ASSERT_TRUE(pointer.is_object() && pointer.size() == 1 && pointer["fetch"].is_string());
+    std::string path = pointer["fetch"];
+    EXPECT_TRUE(gtk::LargeReplies::is_reply_path(path));
+    EXPECT_EQ(path.size(), gtk::large_reply_path.size() + 32) << path;
+    EXPECT_EQ(replies.take(path + "x"), std::nullopt);
+    EXPECT_EQ(replies.take(path), large);
+    EXPECT_EQ(replies.take(path), std::nullopt) << "served once";
+
+    EXPECT_NE(Json::parse(gtk::reply_for_page(replies, large))["fetch"], path);
 }
 
-TEST(InvokeMessages, MalformedMessagesAreRefused) {
-    for (const char* text :
-         {"", "null", "[]", "{", R"({"cmd":"c"})", R"({"key":"k"})", R"({"key":1,"cmd":"c"})",
-          R"({"key":"k","cmd":[]})", R"({"key":"k","cmd":"c","args":"{"})",
-          R"({"key":"k","cmd":"c","args":{"a":1}})", "\xff\xfe"}) {
-        EXPECT_EQ(gtk::decode_message(text).error, "the invoke message is malformed") << text;
-    }
-}
-
-TEST(InvokeMessages, RepliesCarryTheAnswerTextAsItIs) {
-    // Members keep their order: the answer's text goes in unchanged.
-    EXPECT_EQ(gtk::encode_reply(true, R"({"z":1,"a":2})"), R"({"ok":true,"value":{"z":1,"a":2}})");
-    EXPECT_EQ(Json::parse(gtk::encode_reply(true, "null")),
-              (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(Json::parse(gtk::encode_reply(false, R"("command x not found")")),
-              (Json{{"ok", false}, {"error", "command x not found"}}));
+TEST(LargeReplies, ATextNobodyReadsIsDroppedAfterItsLifetime) {
+    gtk::LargeReplies replies;
+    auto start = gtk::LargeReplies::Clock::now();
+    std::string kept = replies.park("kept", start);
+    std::string stale = replies.park("stale", start - gtk::LargeReplies::unclaimed_lifetime);
+    EXPECT_EQ(replies.take(stale, start), std::nullopt);
+    EXPECT_EQ(replies.take(kept, start + gtk::LargeReplies::unclaimed_lifetime / 2), "kept");
 }
 
 TEST(PageScripts, TheKeyGoesIntoTheBridgeAndTheOrderIsFixed) {
@@ -124,6 +120,30 @@ TEST(StartArguments, TheCmdlineFileIsSplitAtEveryNul) {
     List own = gtk::read_command_line();
     ASSERT_FALSE(own.empty());
     EXPECT_NE(own.front().find("shell_gtk_helpers_test"), std::string::npos);
+}
+
+TEST(StartArguments, ASecondStartHandsOverNoArgumentThatLooksLikeAnOption) {
+    using List = std::vector<std::string>;
+    const std::vector<List> table = {
+        {"/bin/zr"},
+        {"/bin/zr", "--gapplication-service"},
+        {"/bin/zr", "--gapplication-replace", "--help", "-h"},
+        {"/bin/zr", "--foo", "bar", "--", "-", ""},
+        {"/bin/zr", "arg:as it came", "two words"},
+    };
+    for (const List& command_line : table) {
+        List sent = gtk::hand_over_arguments(command_line);
+        ASSERT_EQ(sent.size(), command_line.size());
+        EXPECT_EQ(sent.front(), "/bin/zr");
+        for (std::size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_NE(sent[i].front(), '-') << sent[i];
+        }
+        EXPECT_EQ(gtk::handed_over_arguments(sent),
+                  List(command_line.begin() + 1, command_line.end()));
+    }
+    EXPECT_EQ(gtk::hand_over_arguments({}), List{"zentrova-radio"});
+    // What a start that does not mark its arguments sends is taken as it is.
+    EXPECT_EQ(gtk::handed_over_arguments({"/bin/zr", "plain", "--x"}), (List{"plain", "--x"}));
 }
 
 TEST(PageData, LivesUnderTheXdgDataAndCacheFoldersOfTheApplication) {

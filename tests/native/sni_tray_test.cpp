@@ -41,6 +41,7 @@ class FakeWatcher : private gdbus::ObjectHandler {
     void vanish() { name_.reset(); }
 
     std::vector<std::string> services;
+    bool refuse = false;  // answer registrations with an error
 
   private:
     void on_method_call(std::string_view, std::string_view, GVariant* parameters,
@@ -48,6 +49,11 @@ class FakeWatcher : private gdbus::ObjectHandler {
         const gchar* service = nullptr;
         g_variant_get(parameters, "(&s)", &service);
         services.emplace_back(service);
+        if (refuse) {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                  "no room in this notification area");
+            return;
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
     GVariant* on_get_property(std::string_view, std::string_view, GError**) override {
@@ -57,6 +63,17 @@ class FakeWatcher : private gdbus::ObjectHandler {
     gdbus::ExportedObject object_;
     std::optional<gdbus::BusName> name_;
 };
+
+// Waits until the answers that peer has sent have reached this process's shared connection and
+// their callbacks have run: the bus passes messages on in the order it gets them.
+void settle_replies(GDBusConnection* peer) {
+    ASSERT_TRUE(g_dbus_connection_flush_sync(peer, nullptr, nullptr));
+    auto shared = gdbus::session_bus();
+    ASSERT_TRUE(shared.ok());
+    zr::testing::sync_with_bus(shared.value().get());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
 
 // The value in gdbus's printed answer, parsed back with its type.
 gdbus::VariantPtr parse_answer(const zr::testing::CommandResult& answer, const char* type) {
@@ -136,10 +153,11 @@ class SniTrayTest : public ::testing::Test {
 std::string inner_string(GVariant* answer) {
     gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(answer, 0));
     gdbus::VariantPtr inner = gdbus::adopt(g_variant_get_variant(boxed.get()));
-    return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING) ||
-                   g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_OBJECT_PATH)
-               ? g_variant_get_string(inner.get(), nullptr)
-               : g_variant_print(inner.get(), FALSE);
+    if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING) ||
+        g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
+        return g_variant_get_string(inner.get(), nullptr);
+    }
+    return gdbus::CharPtr(g_variant_print(inner.get(), FALSE)).get();
 }
 
 std::string tooltip_title(const zr::testing::CommandResult& answer) {
@@ -331,6 +349,47 @@ TEST_F(SniTrayTest, RegistersAgainWheneverAWatcherAppears) {
     watcher.appear();
     ASSERT_TRUE(iterate_until([&] { return watcher.services.size() == 2; }));
     EXPECT_EQ(watcher.services, (std::vector<std::string>{tray.bus_name(), tray.bus_name()}));
+}
+
+TEST_F(SniTrayTest, ShownOnlyWhileAWatcherHasAcceptedIt) {
+    auto connection = zr::testing::second_connection();
+    FakeWatcher watcher(connection.get());
+    auto& tray = make_tray();
+    EXPECT_FALSE(tray.is_shown()) << "no notification area yet";
+
+    watcher.appear();
+    ASSERT_TRUE(iterate_until([&] { return tray.is_shown(); }));
+    watcher.vanish();
+    ASSERT_TRUE(iterate_until([&] { return !tray.is_shown(); }));
+
+    watcher.refuse = true;
+    watcher.appear();
+    ASSERT_TRUE(iterate_until([&] { return watcher.services.size() == 2; }));
+    settle_replies(connection.get());
+    EXPECT_FALSE(tray.is_shown()) << "a refusing watcher shows it";
+
+    // The next watcher that accepts it shows it again.
+    watcher.vanish();
+    watcher.refuse = false;
+    watcher.appear();
+    ASSERT_TRUE(iterate_until([&] { return tray.is_shown(); }));
+}
+
+TEST(SniTrayWithoutBus, IsBuiltButNotShown) {
+    if (zr::testing::private_session_bus_started()) {
+        GTEST_SKIP() << "this process is already on a session bus";
+    }
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zentrova-test-bus", TRUE);
+    shell::AppBuilder builder;
+    auto app = shell::testing::build_test_app(builder);
+    shell::TrayConfig config;
+    config.id = "zentrova";
+    auto image = shell::decode_png(zr::testing::read_fixture("tray-32.png"));
+    ASSERT_TRUE(image.ok());
+    config.icon = image.value();
+    auto tray = shell::gtk::make_sni_tray(std::move(config), app.handle());
+    ASSERT_TRUE(tray.ok());
+    EXPECT_FALSE(tray.value()->is_shown());
 }
 
 TEST_F(SniTrayTest, APictureThatDoesNotFillItsSizeIsRefused) {

@@ -63,20 +63,20 @@ class UpdateTaskTest : public ::testing::Test {
     };
 
     void start() {
-        start_update_task(
-            UpdateTaskPorts{[this]() -> Result<std::unique_ptr<UpdateSteps>> {
-                                record("build");
-                                if (script.build_fails) {
-                                    return make_error("cannot build");
-                                }
-                                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
-                            },
-                            [this] {
-                                ++playing_reads;
-                                return playing;
-                            },
-                            [this] { record("restart"); },
-                            [this](const std::string& line) { log.push_back(line); }, scheduler});
+        start_update_task(UpdateTaskPorts{
+            [this]() -> Result<std::unique_ptr<UpdateSteps>> {
+                record("build");
+                if (script.build_fails) {
+                    return make_error("cannot build");
+                }
+                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
+            },
+            [this] {
+                ++playing_reads;
+                return playing;
+            },
+            [this] { record("restart"); }, [this](const std::string& line) { log.push_back(line); },
+            scheduler->port()});
     }
 
     void record(const std::string& what) {
@@ -183,7 +183,7 @@ TEST_F(UpdateTaskTest, AThrowingStepEndsOnlyThePass) {
                            ++builds;
                            return std::unique_ptr<UpdateSteps>(std::make_unique<Throwing>());
                        },
-                       [] { return false; }, [] {}, [](const std::string&) {}, scheduler});
+                       [] { return false; }, [] {}, [](const std::string&) {}, scheduler->port()});
     scheduler->advance(pass_pause);
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(scheduler->pending(), 1u);
@@ -196,9 +196,11 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
     testing::TempDir temp;
     const std::string installer = "MZ installer of 2.12.0";
     server.route("/setup.exe", testing::Route(200, installer, "application/octet-stream"));
+    Json entry = {{"url", server.url("/setup.exe")},
+                  {"signature", key.sign(installer, {false, "version:2.12.0"})}};
     Json manifest = {{"version", "v2.12.0"},
-                     {"url", server.url("/setup.exe")},
-                     {"signature", key.sign(installer, {false, "version:2.12.0"})}};
+                     {"pub_date", "2025-10-20T08:00:00Z"},
+                     {"platforms", {{"windows-x86_64-nsis", entry}, {"windows-x86_64", entry}}}};
     server.route("/latest.json", testing::Route(200, manifest.dump()));
 
     std::vector<std::string> events;
@@ -215,7 +217,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             config.app_name = "ZENTROVA Radio";
             config.target = "windows";
             config.arch = "x86_64";
-            config.installer_kind = "unknown";
+            config.installer_kind = "nsis";
             config.extra_certificates = testing::HttpsServer::ca_pem();
             config.temp_dir = temp.path();
             auto updater = Updater::create(
@@ -229,7 +231,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             return std::unique_ptr<UpdateSteps>(std::move(updater).value());
         },
         [&] { return playing; }, [&] { events.push_back("restart"); },
-        [&](const std::string& line) { log.push_back(line); }, scheduler});
+        [&](const std::string& line) { log.push_back(line); }, scheduler->port()});
 
     EXPECT_EQ(log, (Events{"[update] downloading 2.12.0"}));
     EXPECT_TRUE(events.empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "update/manifest.h"
 #include "update/updater.h"
 #include "update_support/https_server.h"
 
@@ -242,6 +243,19 @@ TEST_F(UpdaterCheck, BoundsTheManifestAndTheWait) {
                  Route(200, manifest("3.0.0")).delayed(std::chrono::milliseconds(500)));
     std::string result = outcome(config);
     EXPECT_NE(result.find("timed out"), std::string::npos) << result;
+}
+
+TEST_F(UpdaterCheck, AManifestNestedDeeplyFailsTheCheckWithTheReadersText) {
+    // Far below the size bound, and valid but for its depth: the nesting sits in a member the
+    // check ignores.
+    const std::size_t levels = 500'000;
+    std::string deep =
+        manifest("3.0.0", R"(, "extra": )" + std::string(levels, '[') + std::string(levels, ']'));
+    ASSERT_LT(deep.size(), UpdaterLimits().max_manifest_bytes);
+    EXPECT_EQ(check({200, deep}), "parse error at byte " +
+                                      std::to_string(deep.find('[') + max_manifest_depth) +
+                                      ": the JSON text nests deeper than " +
+                                      std::to_string(max_manifest_depth) + " levels");
 }
 
 TEST(Updater, NeedsASemanticCurrentVersion) {

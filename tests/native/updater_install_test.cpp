@@ -33,15 +33,17 @@ const std::string msi_bytes = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
 
 class UpdaterInstall : public ::testing::Test {
   protected:
-    // Serves a manifest for `version` whose installer is `served` and whose signature is
-    // `signature`, and answers the check's update.
+    // Serves a manifest for `version` whose NSIS installer is `served` and whose signature is
+    // `signature`, and answers the check's update. The entry for other installer kinds names
+    // a file that is not there.
     AvailableUpdate offer(const std::string& served, const std::string& signature,
                           const std::string& version = "2.12.0") {
         server.route("/setup", Route(200, served, "application/octet-stream"));
         Json manifest = {
             {"version", version},
             {"platforms",
-             {{"windows-x86_64", {{"url", server.url("/setup")}, {"signature", signature}}}}}};
+             {{"windows-x86_64-nsis", {{"url", server.url("/setup")}, {"signature", signature}}},
+              {"windows-x86_64", {{"url", server.url("/missing")}, {"signature", signature}}}}}};
         server.route("/latest.json", Route(200, manifest.dump()));
         auto update = updater()->check();
         EXPECT_TRUE(update && update.value()) << (update ? "no update" : update.error().message);
@@ -56,7 +58,7 @@ class UpdaterInstall : public ::testing::Test {
         config.app_name = "ZENTROVA Radio";
         config.target = "windows";
         config.arch = "x86_64";
-        config.installer_kind = "unknown";
+        config.installer_kind = "nsis";
         config.extra_certificates = HttpsServer::ca_pem();
         config.temp_dir = temp.path();
         config.system_root = R"(C:\Windows)";

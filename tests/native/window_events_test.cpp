@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/testing/testing_backend.h"
+#include "tray/tray_icon.h"
 #include "tray/windows.h"
 
 namespace shell = platform::shell;
@@ -11,7 +12,10 @@ using shell::testing::TestApp;
 
 namespace {
 
-TestApp rules_app() {
+// Whether the program has its tray icon, and whether a notification area shows it.
+enum class Tray { shown, not_shown, none };
+
+TestApp rules_app(Tray tray = Tray::shown) {
     shell::AppBuilder builder;
     builder.manage<zr::tray::Mini>();
     builder.on_window_event(zr::tray::handle_window_event);
@@ -20,6 +24,12 @@ TestApp rules_app() {
         shell::WindowConfig config;
         config.label = label;
         EXPECT_TRUE(app.handle().create_window(config).ok());
+    }
+    if (tray != Tray::none) {
+        shell::TrayConfig config;
+        config.id = std::string(zr::tray::tray_id);
+        EXPECT_TRUE(app.handle().create_tray(config).ok());
+        app.backend->tray(config.id)->shown = tray == Tray::shown;
     }
     return app;
 }
@@ -65,6 +75,39 @@ TEST(MainWindowRules, CloseIsRefusedAndTheWindowHidden) {
     EXPECT_EQ(app.backend->window("main")->calls, std::vector<std::string>{"hide"});
     EXPECT_FALSE(app.backend->window("main")->visible);
     EXPECT_FALSE(app.backend->exit_code.has_value());
+}
+
+TEST(MainWindowRules, WithoutATrayIconToComeBackThroughClosingEndsTheProgram) {
+    for (Tray tray : {Tray::not_shown, Tray::none}) {
+        TestApp app = rules_app(tray);
+        EXPECT_TRUE(app.backend->window_event("main", WindowEventKind::close_requested));
+        EXPECT_EQ(app.backend->exit_code, 0);
+        EXPECT_TRUE(app.backend->window("main")->calls.empty());
+    }
+}
+
+TEST(MainWindowRules, WithoutATrayIconToComeBackThroughMinimisingLeavesTheWindowMinimised) {
+    for (Tray tray : {Tray::not_shown, Tray::none}) {
+        TestApp app = rules_app(tray);
+        auto* main = app.backend->window("main");
+        main->minimized = true;
+        app.backend->window_event("main", WindowEventKind::resized, {0, 0});
+        EXPECT_EQ(main->calls, std::vector<std::string>{"is_minimized"});
+        EXPECT_TRUE(main->minimized);
+        EXPECT_FALSE(app.backend->exit_code.has_value());
+    }
+}
+
+TEST(MainWindowRules, TheRuleFollowsTheTrayIconAsItComesAndGoes) {
+    TestApp app = rules_app(Tray::not_shown);
+    auto* tray = app.backend->tray(std::string(zr::tray::tray_id));
+    tray->shown = true;
+    EXPECT_TRUE(app.backend->window_event("main", WindowEventKind::close_requested));
+    EXPECT_EQ(app.backend->window("main")->calls, std::vector<std::string>{"hide"});
+    EXPECT_FALSE(app.backend->exit_code.has_value());
+    tray->shown = false;
+    EXPECT_TRUE(app.backend->window_event("main", WindowEventKind::close_requested));
+    EXPECT_EQ(app.backend->exit_code, 0);
 }
 
 TEST(MiniWindowRules, LosingTheFocusHidesAndRecordsWhen) {

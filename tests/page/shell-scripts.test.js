@@ -33,6 +33,9 @@ function bridgePage(answer) {
       },
     },
   };
+  // The relay runs in a world of its own in the web view; here the two share one window.
+  window.eval(read("invoke_relay.js"));
+  delete window.webkit;
   window.eval(read("shell_bridge.js").replace("@SHELL_INVOKE_KEY@", KEY));
   window.eval(read("process_entry.js"));
   window.eval(read("updater_entry.js"));
@@ -48,6 +51,12 @@ test("invoke sends the key, the command and the arguments and resolves with the 
   assert.deepEqual(page.sent[0], { key: KEY, cmd: "prefs_get", args: { key: "zr_eq" } });
 });
 
+test("without the shell's relay an invoke rejects at once", async () => {
+  const dom = new JSDOM("<!DOCTYPE html><body></body>", { url: "zentrova://app.localhost/", runScripts: "outside-only" });
+  dom.window.eval(read("shell_bridge.js").replace("@SHELL_INVOKE_KEY@", KEY));
+  await assert.rejects(dom.window.__SHELL__.core.invoke("prefs_get", { key: "a" }), (error) => error === "the shell's bridge is not there");
+});
+
 test("a rejection carries the error text as a plain string", async () => {
   const page = bridgePage(() => ({ ok: false, error: "command nope not found" }));
   await assert.rejects(page.shell.core.invoke("nope"), (error) => error === "command nope not found");
@@ -56,6 +65,26 @@ test("a rejection carries the error text as a plain string", async () => {
   await assert.rejects(page.shell.core.invoke("x", cyclic), (error) => typeof error === "string");
   await assert.rejects(page.shell.core.invoke("x", { n: 1n }), (error) => typeof error === "string");
   assert.equal(page.sent.length, 1, "arguments that cannot be sent are not sent");
+});
+
+test("a large answer is read from the address that comes in its place", async () => {
+  const texts = new Map([
+    ["/__shell__/reply/a", JSON.stringify({ ok: true, value: { data: "x".repeat(1000) } })],
+    ["/__shell__/reply/b", JSON.stringify({ ok: false, error: "error reading response body" })],
+  ]);
+  const page = bridgePage((m) => ({ fetch: `/__shell__/reply/${m.args.which}` }));
+  const asked = [];
+  page.window.fetch = (url, init) => {
+    asked.push({ url, cache: init && init.cache });
+    const text = texts.get(url);
+    texts.delete(url);
+    return Promise.resolve({ ok: text !== undefined, text: () => Promise.resolve(text) });
+  };
+  assert.deepEqual(plain(await page.shell.core.invoke("http_request", { which: "a" })), { data: "x".repeat(1000) });
+  await assert.rejects(page.shell.core.invoke("http_request", { which: "b" }), (error) => error === "error reading response body");
+  await assert.rejects(page.shell.core.invoke("http_request", { which: "a" }), (error) => typeof error === "string" && /gone/.test(error));
+  assert.deepEqual(asked.map((a) => a.url), ["/__shell__/reply/a", "/__shell__/reply/b", "/__shell__/reply/a"]);
+  assert.ok(asked.every((a) => a.cache === "no-store"));
 });
 
 test("the process and update entries invoke their shell commands", async () => {

@@ -150,4 +150,15 @@ async function waitFor(what, probe, ms = 5000) {
   }
 }
 
-module.exports = { testState, startServer, request, decodeMp3, probeMp3, tonePower, sleep, waitFor };
+// The update key setting is the text of the .pub file in Base64, with the key id of its
+// comment line in all 16 digits, where minisign leaves out leading zeros.
+function assertKeySettingOf(setting, pubFile) {
+  const file = fs.readFileSync(pubFile, "utf8").split("\n");
+  const lines = Buffer.from(setting, "base64").toString("utf8").split("\n");
+  assert.deepEqual([lines.length, lines[2]], [3, ""], "two lines, each ended");
+  assert.equal(lines[1], file[1], "the key line of the .pub file");
+  const id = file[0].match(/^untrusted comment: minisign public key ([0-9A-F]+)$/)[1];
+  assert.equal(lines[0], `untrusted comment: minisign public key ${id.padStart(16, "0")}`);
+}
+
+module.exports = { testState, startServer, request, decodeMp3, probeMp3, tonePower, sleep, waitFor, assertKeySettingOf };

@@ -43,6 +43,19 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
     webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
+void finish(WebKitURISchemeRequest* request, AssetResponse answer) {
+    std::size_t length = answer.body.size();
+    GBytesPtr bytes = bytes_of(std::move(answer.body));
+    auto stream =
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          reason_phrase(answer.status));
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.mime_type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 }  // namespace
 
 void AssetScheme::register_on(WebKitWebContext* context) {
@@ -56,6 +69,13 @@ void AssetScheme::handle(WebKitURISchemeRequest* request) {
         finish_with_error(request, "the request has no web view");
         return;
     }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path != nullptr && LargeReplies::is_reply_path(path)) {
+        auto text = large_replies_->take(path);
+        finish(request, text ? AssetResponse{200, "application/json", std::move(*text)}
+                             : AssetResponse{404, "text/plain", "no such answer"});
+        return;
+    }
     AssetResponse answer;
     try {
         answer = provider_(webkit_uri_scheme_request_get_uri(request));
@@ -63,16 +83,7 @@ void AssetScheme::handle(WebKitURISchemeRequest* request) {
         answer =
             AssetResponse{500, "text/plain", std::string("asset provider failed: ") + error.what()};
     }
-    std::size_t length = answer.body.size();
-    GBytesPtr bytes = bytes_of(std::move(answer.body));
-    auto stream =
-        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
-                                          reason_phrase(answer.status));
-    webkit_uri_scheme_response_set_content_type(response.get(), answer.mime_type.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    finish(request, std::move(answer));
 }
 
 }  // namespace platform::shell::gtk

@@ -11,10 +11,6 @@ void on_gone(GtkWidget*, gpointer data) noexcept {
     static_cast<DeferredLoad*>(data)->load();
 }
 
-void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) noexcept {
-    static_cast<DeferredLoad*>(data)->load();
-}
-
 }  // namespace
 
 DeferredLoad::DeferredLoad(WebKitWebView* view, std::string address, WebKitWebView* earlier)
@@ -25,7 +21,6 @@ DeferredLoad::DeferredLoad(WebKitWebView* view, std::string address, WebKitWebVi
     }
     earlier_ = GObjectPtr<WebKitWebView>::retain(earlier);
     signals_.push_back(connect_signal(earlier, "load-changed", on_load_changed, this));
-    signals_.push_back(connect_signal(earlier, "web-process-terminated", on_terminated, this));
     signals_.push_back(connect_signal(earlier, "destroy", on_gone, this));
 }
 

@@ -15,7 +15,7 @@ namespace platform::shell::gtk {
 class DeferredLoad {
   public:
     // Loads `address` into `view` at once when `earlier` is null or not loading, else when its
-    // load finishes or fails, its web process ends or it goes. `view` must outlive this.
+    // load finishes or fails, or when it goes. `view` must outlive this.
     DeferredLoad(WebKitWebView* view, std::string address, WebKitWebView* earlier);
     DeferredLoad(const DeferredLoad&) = delete;
     DeferredLoad& operator=(const DeferredLoad&) = delete;

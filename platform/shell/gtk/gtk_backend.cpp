@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
+#include "gdbus/bus.h"
 #include "shell/app_core.h"
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
@@ -38,18 +38,23 @@ Status GtkBackend::initialize(AppCore& core) {
     if (!claimed) {
         return claimed;
     }
-    // The GL probe runs beside GTK's start; it must end before WebKit makes any EGL display.
-    auto renderer = std::async(std::launch::async, read_gl_renderer);
+    watch_bus_loss();
+    // The windows' class (WM_CLASS on X11, the application id on Wayland) is the application
+    // identifier, whatever the executable is called: the desktop entry of that name goes with
+    // them in taskbars and launchers.
+    g_set_prgname(context.app_identifier.c_str());
+    // The GL probe runs beside the rest of the start; it ends before the first web view.
+    gl_renderer_ = std::async(std::launch::async, read_gl_renderer);
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
     }
+    gdk_set_program_class(context.app_identifier.c_str());
     g_set_application_name(context.package.name.c_str());
     if (context.default_window_icon) {
         set_default_window_icon(*context.default_window_icon);
     }
-    std::optional<std::string> gl = renderer.get();
-    auto environment = WebEnvironment::create(context, gl && is_software_renderer(*gl));
+    auto environment = WebEnvironment::create(context);
     if (!environment) {
         return environment.error();
     }
@@ -113,6 +118,10 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
     if (!environment_ || core_ == nullptr) {
         return make_error("the shell is not initialised");
     }
+    if (gl_renderer_.valid()) {
+        std::optional<std::string> gl = gl_renderer_.get();
+        environment_->set_software_gl(gl && is_software_renderer(*gl));
+    }
     std::shared_ptr<GtkShellWindow> first = first_window_.lock();
     WebKitWebView* related = first ? first->shared_view() : nullptr;
     auto window = std::make_shared<GtkShellWindow>(config, *environment_, *core_, related);
@@ -128,6 +137,18 @@ Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {
     return monitor_containing(x, y);
+}
+
+void GtkBackend::watch_bus_loss() {
+    auto bus = gdbus::session_bus();
+    if (!bus) {
+        return;  // the tray and the media controls each say so when they find no bus
+    }
+    bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
+        std::fprintf(stderr,
+                     "[shell] session bus lost: the tray icon and the media controls are gone\n");
+        std::fflush(stderr);
+    });
 }
 
 void GtkBackend::release_facilities() {

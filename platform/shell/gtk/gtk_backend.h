@@ -5,9 +5,13 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "gdbus/bus_loss.h"
 #include "shell/backend.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_window.h"
@@ -35,10 +39,17 @@ class GtkBackend final : public Backend {
     std::vector<std::string> start_arguments() override;
 
   private:
+    // The one line on standard error when the session bus goes; the program runs on without
+    // what lived on it.
+    void watch_bus_loss();
+
     std::vector<std::string> command_line_;
     AppCore* core_ = nullptr;
     SingleInstance single_instance_;
+    std::unique_ptr<gdbus::BusLossWatch> bus_loss_;
     std::unique_ptr<WebEnvironment> environment_;
+    // The desktop's GL renderer, until the first window takes it.
+    std::future<std::optional<std::string>> gl_renderer_;
     // Every later window's page runs in the web process of the first window's view.
     std::weak_ptr<GtkShellWindow> first_window_;
     GMainLoop* loop_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/web_process_bus.h"
 #include "shell/gtk/web_view_factory.h"
 
 namespace platform::shell::gtk {
@@ -62,7 +63,8 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     WebViewParts parts = make_web_view(config, environment, core.invoke_key(), related);
     view_ = std::move(parts.view);
     content_ = std::move(parts.content);
-    channel_ = std::make_unique<InvokeChannel>(core, config.label, content_.get(), web_view());
+    channel_ = std::make_unique<InvokeChannel>(core, config.label, content_.get(), web_view(),
+                                               environment.large_replies());
     navigation_ = std::make_unique<NavigationPolicy>(web_view());
     gtk_container_add(GTK_CONTAINER(window_.get()), view_.get());
     apply(config);
@@ -73,7 +75,12 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     signals_.push_back(connect_signal(widget, "configure-event", on_configure_event, this));
     signals_.push_back(connect_signal(widget, "focus-in-event", on_focus_in, this));
     signals_.push_back(connect_signal(widget, "focus-out-event", on_focus_out, this));
-    load_ = std::make_unique<DeferredLoad>(web_view(), local_address(config.page), related);
+    {
+        // The view's web process, when this load starts one, starts on its own bus. A load that
+        // waits for an earlier view runs in that view's web process, which is running already.
+        SessionBusForChildren starting_web_process(environment.web_process_bus());
+        load_ = std::make_unique<DeferredLoad>(web_view(), local_address(config.page), related);
+    }
     gtk_widget_show(view_.get());
     if (config.visible) {
         gtk_widget_show(widget);

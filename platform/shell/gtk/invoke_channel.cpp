@@ -42,9 +42,12 @@ std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCValue* va
                  delete_on_ui_thread);
 }
 
-Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending) {
-    return [pending = std::move(pending)](bool ok, const std::string& json_text) {
-        ui_dispatch([pending, text = encode_reply(ok, json_text)] { pending->settle(text); });
+Invoke::Reply reply_to(std::shared_ptr<PendingReply> pending,
+                       std::shared_ptr<LargeReplies> large_replies) {
+    return [pending = std::move(pending), large_replies = std::move(large_replies)](
+               bool ok, const std::string& json_text) {
+        std::string text = reply_for_page(*large_replies, encode_reply(ok, json_text));
+        ui_dispatch([pending, text = std::move(text)] { pending->settle(text); });
     };
 }
 
@@ -56,56 +59,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-std::string encode_reply(bool ok, const std::string& json_text) {
-    // The answer is JSON text already; put in as it is, it keeps its members' order.
-    return std::string(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + json_text + "}";
-}
-
-DecodedMessage decode_message(std::string_view text) {
-    DecodedMessage decoded;
-    Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("key") || !message["key"].is_string() ||
-        !message.contains("cmd") || !message["cmd"].is_string()) {
-        decoded.error = "the invoke message is malformed";
-        return decoded;
-    }
-    // The arguments come as the JSON text the page made of them.
-    std::string args_text = "{}";
-    if (message.contains("args")) {
-        if (!message["args"].is_string()) {
-            decoded.error = "the invoke message is malformed";
-            return decoded;
-        }
-        args_text = message["args"].get<std::string>();
-    }
-    Json args = Json::parse(args_text, nullptr, false);
-    if (args.is_discarded()) {
-        decoded.error = "the invoke message is malformed";
-        return decoded;
-    }
-    decoded.key = message["key"].get<std::string>();
-    decoded.command = message["cmd"].get<std::string>();
-    decoded.args = std::move(args);
-    decoded.args_text = std::move(args_text);
-    return decoded;
-}
-
 InvokeChannel::InvokeChannel(AppCore& core, std::string window_label,
-                             WebKitUserContentManager* manager, WebKitWebView* view)
+                             WebKitUserContentManager* manager, WebKitWebView* view,
+                             std::shared_ptr<LargeReplies> large_replies)
     : core_(core),
       window_label_(std::move(window_label)),
       manager_(GObjectPtr<WebKitUserContentManager>::retain(manager)),
-      view_(view) {
+      view_(view),
+      large_replies_(std::move(large_replies)) {
     std::string signal = std::string("script-message-with-reply-received::") + invoke_channel_name;
     received_ = connect_signal(manager, signal.c_str(), on_message, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        manager, invoke_channel_name, nullptr);
+        manager, invoke_channel_name, invoke_world_name);
 }
 
 InvokeChannel::~InvokeChannel() {
     received_.disconnect();
-    webkit_user_content_manager_unregister_script_message_handler(manager_.get(),
-                                                                  invoke_channel_name);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        manager_.get(), invoke_channel_name, invoke_world_name);
 }
 
 void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -115,7 +86,7 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         CharPtr text(jsc_value_to_string(value));
         message = decode_message(text.get());
     } else {
-        message.error = "the invoke message is malformed";
+        message.error = malformed_invoke_message;
     }
     if (!message.error.empty()) {
         pending->settle(encode_reply(false, Json(message.error).dump()));
@@ -125,7 +96,7 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     core_.handle_page_message(
         PageMessage{window_label_, address != nullptr && is_local_origin(address),
                     std::move(message.key), std::move(message.command), std::move(message.args),
-                    reply_to(std::move(pending)), std::move(message.args_text)});
+                    reply_to(std::move(pending), large_replies_), std::move(message.args_text)});
 }
 
 }  // namespace platform::shell::gtk

@@ -3,25 +3,31 @@
 // message handler, handed to the core, whose answer settles the page's promise.
 //
 // The page sends {key, cmd, args} with args as JSON text of its own, so that the command sees the
-// arguments exactly as sent.
+// arguments exactly as sent. The answer's text is made on the thread that answers; a large one
+// reaches the page through LargeReplies, so that the UI thread only hands over a short text.
 //
-// Trust model: the core checks the invoke key, which only top-frame pages at the local origin
-// receive (page_scripts.h), and the permission for the window's label. Whether the page is at
-// the local origin is read from the web view's current address, never from the message.
+// Trust model: the message handler lives in the shell's own script world, whose one script, the
+// relay, runs only in the top frame of pages at the local origin (page_scripts.h); a frame of
+// another origin has no way to it. Then the core checks the invoke key, which only those pages
+// receive, and the permission for the window's label. Whether the page is at the local origin is
+// read from the web view's current address, never from the message.
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "shell/app_core.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/large_replies.h"
+#include "shell/invoke_message.h"
 
 namespace platform::shell::gtk {
 
 class InvokeChannel {
   public:
     InvokeChannel(AppCore& core, std::string window_label, WebKitUserContentManager* manager,
-                  WebKitWebView* view);
+                  WebKitWebView* view, std::shared_ptr<LargeReplies> large_replies);
     InvokeChannel(const InvokeChannel&) = delete;
     InvokeChannel& operator=(const InvokeChannel&) = delete;
     ~InvokeChannel();
@@ -33,21 +39,8 @@ class InvokeChannel {
     std::string window_label_;
     GObjectPtr<WebKitUserContentManager> manager_;
     WebKitWebView* view_;
+    std::shared_ptr<LargeReplies> large_replies_;
     SignalConnection received_;
 };
-
-// The text that the bridge script decodes: {"ok": true, "value": v} or {"ok": false, "error": e},
-// given the answer's JSON text (the result, or the error text as a JSON string).
-std::string encode_reply(bool ok, const std::string& json_text);
-
-// The message as the page sent it, or an error text for the page.
-struct DecodedMessage {
-    std::string key;
-    std::string command;
-    Json args;
-    std::string args_text;  // the arguments as the page sent them
-    std::string error;      // non-empty: the message is malformed
-};
-DecodedMessage decode_message(std::string_view text);
 
 }  // namespace platform::shell::gtk

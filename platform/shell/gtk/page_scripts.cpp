@@ -10,6 +10,7 @@ namespace zr::embedded {
 std::string_view shell_shell_bridge_js();
 std::string_view shell_process_entry_js();
 std::string_view shell_updater_entry_js();
+std::string_view shell_invoke_relay_js();
 }  // namespace zr::embedded
 
 namespace platform::shell::gtk {
@@ -47,12 +48,18 @@ void install_page_scripts(WebKitUserContentManager* manager,
                           const std::vector<std::string>& scripts) {
     std::string pattern = std::string(local_origin) + "/*";
     std::array<const char*, 2> allow_list = {pattern.c_str(), nullptr};
-    for (const std::string& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+    auto add = [&](WebKitUserScript* script) {
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
+    };
+    const auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    const auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    // First, so that it listens before anything of the page can invoke.
+    std::string relay(zr::embedded::shell_invoke_relay_js());
+    add(webkit_user_script_new_for_world(relay.c_str(), frames, start, invoke_world_name,
+                                         allow_list.data(), nullptr));
+    for (const std::string& source : scripts) {
+        add(webkit_user_script_new(source.c_str(), frames, start, allow_list.data(), nullptr));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
 
 namespace platform::shell::gtk {
@@ -48,8 +49,7 @@ Status SingleInstance::claim(const std::string& app_identifier,
 
 void SingleInstance::hand_over(const std::vector<std::string>& command_line) {
     std::vector<char*> argv;
-    std::vector<std::string> copy =
-        command_line.empty() ? std::vector<std::string>{"zentrova"} : command_line;
+    std::vector<std::string> copy = hand_over_arguments(command_line);
     for (std::string& argument : copy) {
         argv.push_back(argument.data());
     }
@@ -64,11 +64,12 @@ void SingleInstance::hand_over(const std::vector<std::string>& command_line) {
 int SingleInstance::on_command_line(GApplicationCommandLine* command_line) {
     int argc = 0;
     gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.emplace_back(argv[i]);
+    std::vector<std::string> received;
+    for (int i = 0; i < argc; ++i) {
+        received.emplace_back(argv[i]);
     }
     g_strfreev(argv);
+    std::vector<std::string> args = handed_over_arguments(received);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     if (on_hand_over_) {
         on_hand_over_(std::move(args), cwd != nullptr ? cwd : "");

@@ -59,7 +59,9 @@ SniTray::SniTray(TrayConfig config, AppHandle app, std::vector<std::uint8_t> arg
       argb_(std::move(argb)),
       tooltip_(config_.tooltip) {}
 
-SniTray::~SniTray() = default;
+SniTray::~SniTray() {
+    forget_watcher();
+}
 
 Status SniTray::start(GDBusConnection* connection) {
     menu_ = std::make_unique<SniMenu>(sni_menu_path, config_.menu, [this](const std::string& id) {
@@ -80,16 +82,43 @@ Status SniTray::start(GDBusConnection* connection) {
     name_.emplace(std::move(name).value());
     watch_ = std::make_unique<gdbus::NameWatch>(
         connection, sni_watcher_name,
-        [this](const std::string& watcher) { register_with_watcher(watcher); });
+        [this](const std::string& watcher) { register_with_watcher(watcher); },
+        [this] { forget_watcher(); });
     return {};
 }
 
-void SniTray::register_with_watcher(const std::string& watcher) const {
-    // The answer does not matter: a watcher that refuses simply shows no icon.
+void SniTray::register_with_watcher(const std::string& watcher) {
+    forget_watcher();
+    registration_.reset(g_cancellable_new());
     g_dbus_connection_call(object_->connection(), watcher.c_str(), "/StatusNotifierWatcher",
                            sni_watcher_name, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           -1, nullptr, nullptr, nullptr);
+                           -1, registration_.get(), &SniTray::on_registered, this);
+}
+
+void SniTray::forget_watcher() {
+    if (registration_) {
+        g_cancellable_cancel(registration_.get());
+        registration_.reset();
+    }
+    registered_ = false;
+}
+
+void SniTray::on_registered(GObject* connection, GAsyncResult* result,
+                            gpointer user_data) noexcept {
+    gdbus::ErrorSlot error;
+    gdbus::VariantPtr reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+    // Cancelled: the tray or that watcher is gone, so user_data must not be touched.
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;
+    }
+    // A watcher that refuses shows no icon.
+    static_cast<SniTray*>(user_data)->registered_ = static_cast<bool>(reply);
+}
+
+bool SniTray::is_shown_impl() const {
+    return registered_ && object_ && !g_dbus_connection_is_closed(object_->connection());
 }
 
 Status SniTray::set_tooltip_impl(std::optional<std::string> text) {

@@ -3,6 +3,7 @@
 // libdbusmenu-glib. The host's left click (Activate) reaches the icon-event handler as a left
 // release at the click point; the host shows the menu on the right button itself.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,9 @@ inline constexpr const char* sni_menu_path = "/MenuBar";
 inline constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
 
 // Builds the icon on the session bus; registered with every StatusNotifierWatcher that appears.
-// Without a session bus the icon is built unexported, after one line on standard error.
+// Without a session bus the icon is built unexported, after one line on standard error. The
+// icon counts as shown while the watcher that owns the name has accepted it and the bus is
+// there.
 Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app);
 
 class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
@@ -40,6 +43,7 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
 
   protected:
     Status set_tooltip_impl(std::optional<std::string> text) override;
+    bool is_shown_impl() const override;
     AppHandle& app_impl() override { return app_; }
 
   private:
@@ -48,7 +52,11 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
     GVariant* on_get_property(std::string_view interface, std::string_view property,
                               GError** error) override;
     void click(TrayIconEvent::Button button, GVariant* parameters);
-    void register_with_watcher(const std::string& watcher) const;
+    void register_with_watcher(const std::string& watcher);
+    // The watcher went, or a new one came: what the old one accepted no longer counts.
+    void forget_watcher();
+    static void on_registered(GObject* connection, GAsyncResult* result,
+                              gpointer user_data) noexcept;
     GVariant* tooltip_variant();
 
     TrayConfig config_;
@@ -58,6 +66,9 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
     std::vector<std::uint8_t> argb_;
     std::mutex tooltip_mutex_;
     std::optional<std::string> tooltip_;
+    // The registration in flight or done with the current watcher; cancelled when it goes.
+    gdbus::ObjectPtr<GCancellable> registration_;
+    std::atomic<bool> registered_{false};
 
     // Torn down in reverse: the watch first, the menu last.
     std::unique_ptr<SniMenu> menu_;

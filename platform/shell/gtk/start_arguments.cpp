@@ -2,8 +2,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace platform::shell::gtk {
+namespace {
+
+// Anything but "-" at the start would do.
+constexpr std::string_view handed_over_prefix = "arg:";
+
+}  // namespace
 
 std::vector<std::string> split_command_line(const std::string& contents) {
     std::vector<std::string> arguments;
@@ -15,6 +22,27 @@ std::vector<std::string> split_command_line(const std::string& contents) {
         }
         arguments.push_back(contents.substr(start, end - start));
         start = end + 1;
+    }
+    return arguments;
+}
+
+std::vector<std::string> hand_over_arguments(const std::vector<std::string>& command_line) {
+    std::vector<std::string> arguments = {command_line.empty() ? "zentrova-radio"
+                                                               : command_line.front()};
+    for (std::size_t i = 1; i < command_line.size(); ++i) {
+        arguments.push_back(std::string(handed_over_prefix) + command_line[i]);
+    }
+    return arguments;
+}
+
+std::vector<std::string> handed_over_arguments(const std::vector<std::string>& received) {
+    std::vector<std::string> arguments;
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        std::string_view argument = received[i];
+        if (argument.starts_with(handed_over_prefix)) {
+            argument.remove_prefix(handed_over_prefix.size());
+        }
+        arguments.emplace_back(argument);
     }
     return arguments;
 }

@@ -15,13 +15,16 @@ DataFolders data_folders_for(const std::string& app_identifier) {
             join(g_get_user_cache_dir(), app_identifier)};
 }
 
-Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& context,
-                                                               bool software_gl) {
+Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& context) {
     if (!context.assets) {
         return make_error("the context has no asset provider");
     }
     auto environment = std::make_unique<WebEnvironment>(context.assets);
-    environment->software_gl_ = software_gl;
+    // Without the stand-in the web processes get no session bus at all.
+    if (auto bus = QuietBus::start()) {
+        environment->quiet_bus_ = std::move(bus).value();
+        environment->web_process_bus_ = environment->quiet_bus_->address();
+    }
     DataFolders folders = data_folders_for(context.app_identifier);
     environment->data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),

@@ -1,7 +1,8 @@
 #pragma once
 // The one web context and website data manager of the program (never WebKit's default context):
 // the local origin's scheme, its security flags, where page data lives, the development
-// certificate pin, and whether its views paint without compositing (where GL is software).
+// certificate pin, the large invoke answers the scheme serves, and whether its views paint
+// without compositing (where GL is software).
 
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,8 @@
 #include "shell/context.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/large_replies.h"
+#include "shell/gtk/web_process_bus.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -25,8 +28,7 @@ DataFolders data_folders_for(const std::string& app_identifier);
 
 class WebEnvironment {
   public:
-    static Result<std::unique_ptr<WebEnvironment>> create(const Context& context,
-                                                          bool software_gl = false);
+    static Result<std::unique_ptr<WebEnvironment>> create(const Context& context);
     WebEnvironment(const WebEnvironment&) = delete;
     WebEnvironment& operator=(const WebEnvironment&) = delete;
     ~WebEnvironment();
@@ -36,13 +38,24 @@ class WebEnvironment {
     // Software GL draws every composited frame on the CPU, a whole window each time; painting
     // without compositing redraws only what changed.
     bool paints_without_compositing() const { return software_gl_; }
+    // For the views made from now on.
+    void set_software_gl(bool software) { software_gl_ = software; }
+    // Where invoke answers too large for a script value wait for their page (large_replies.h).
+    const std::shared_ptr<LargeReplies>& large_replies() const { return large_replies_; }
+    // The session bus address for the web processes (see web_process_bus.h).
+    const std::string& web_process_bus() const { return web_process_bus_; }
 
-    explicit WebEnvironment(AssetProvider provider) : scheme_(std::move(provider)) {}
+    explicit WebEnvironment(AssetProvider provider)
+        : large_replies_(std::make_shared<LargeReplies>()),
+          scheme_(std::move(provider), large_replies_) {}
 
   private:
     Status pin_certificate(const PinnedCertificate& pin);
 
+    std::shared_ptr<LargeReplies> large_replies_;
     AssetScheme scheme_;
+    std::unique_ptr<QuietBus> quiet_bus_;
+    std::string web_process_bus_ = unreachable_bus_address;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
     bool software_gl_ = false;

@@ -1,11 +1,27 @@
 // The shell's page interface: the invoke bridge and events as window.__SHELL__. The shell
 // installs this in the top frame of every page at the local origin, before the page's scripts,
-// and puts the invoke key of this run in place of the marker below. Only such pages know the key,
-// so a frame of another origin cannot invoke.
+// and puts the invoke key of this run in place of the marker below. Messages go to the shell's
+// relay (invoke_relay.js), which alone reaches the shell and is there only in such pages; the
+// key is the second lock.
 (function () {
   "use strict";
   const INVOKE_KEY = "@SHELL_INVOKE_KEY@";
-  const channel = window.webkit.messageHandlers.zentrovaShell;
+  const INVOKE_EVENT = "zentrova-shell-invoke";
+  let nextAnswer = 1;
+
+  // Resolves with the shell's answer text.
+  function post(message) {
+    return new Promise((resolve, reject) => {
+      const answerEvent = `zentrova-shell-answer-${nextAnswer++}`;
+      const take = (event) => resolve(event.detail);
+      document.addEventListener(answerEvent, take, { once: true });
+      const request = new CustomEvent(INVOKE_EVENT, { detail: `${answerEvent} ${message}`, cancelable: true });
+      if (document.dispatchEvent(request)) {
+        document.removeEventListener(answerEvent, take);
+        reject("the shell's bridge is not there");
+      }
+    });
+  }
 
   function errorText(error) {
     if (typeof error === "string") {
@@ -26,18 +42,28 @@
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    return channel.postMessage(message).then(
-      (answer) => {
-        const reply = JSON.parse(answer);
-        if (reply.ok) {
-          return reply.value;
-        }
-        throw reply.error;
-      },
-      (error) => {
-        throw errorText(error);
-      },
-    );
+    return post(message).then(settle);
+  }
+
+  // An answer too large to come as it is comes as the address of its text, read once.
+  function settle(answer) {
+    const reply = JSON.parse(answer);
+    if (typeof reply.fetch === "string") {
+      return fetch(reply.fetch, { cache: "no-store" })
+        .then((response) => {
+          if (!response.ok) {
+            throw new Error(`the answer at ${reply.fetch} is gone`);
+          }
+          return response.text();
+        })
+        .then(settle, (error) => {
+          throw errorText(error);
+        });
+    }
+    if (reply.ok) {
+      return reply.value;
+    }
+    throw reply.error;
   }
 
   const listeners = new Map();

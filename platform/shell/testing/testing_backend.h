@@ -57,9 +57,11 @@ class TestTray final : public TrayIcon {
     TrayConfig config;
     std::optional<std::string> tooltip;
     bool fail_tooltip = false;
+    bool shown = true;  // a notification area shows it
 
   protected:
     Status set_tooltip_impl(std::optional<std::string> text) override;
+    bool is_shown_impl() const override { return shown; }
     AppHandle& app_impl() override { return app_; }
 
   private:

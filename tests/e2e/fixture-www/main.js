@@ -31,6 +31,57 @@ async function checkInvokes() {
   setTimeout(() => report("alive-after-exit", true), 1500);
 }
 
+// Answers of about 1 MiB through http_request: the bytes of a "blob" and a JSON document.
+async function checkLargeAnswers() {
+  const base = `http://127.0.0.1:${REPORT_PORT}`;
+  const invoke = (req) => window.__SHELL__.core.invoke("http_request", { req });
+  const blob = await invoke({ url: `${base}/large.bin`, responseType: "blob" }).then(
+    async (response) => {
+      const bytes = Uint8Array.from(atob(response.data), (c) => c.charCodeAt(0));
+      const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+      const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+      return { length: response.data.length, sha256 };
+    },
+    (error) => ({ error: String(error) }),
+  );
+  const json = await invoke({ url: `${base}/large.json` }).then(
+    (response) => ({ length: response.data.length, sum: response.data.reduce((a, b) => a + b, 0) }),
+    (error) => ({ error: String(error) }),
+  );
+  report("large-answers", { blob, json });
+}
+
+// The invoke key as the bridge sends it, caught from the message it makes.
+async function caughtInvokeKey() {
+  const stringify = JSON.stringify;
+  let key = null;
+  JSON.stringify = function (value, ...rest) {
+    if (value && typeof value === "object" && typeof value.key === "string" && "cmd" in value) {
+      key = value.key;
+    }
+    return stringify.call(this, value, ...rest);
+  };
+  try {
+    await window.__SHELL__.core.invoke("prefs_get", { key: "zr_fixture" });
+  } finally {
+    JSON.stringify = stringify;
+  }
+  return key;
+}
+
+// A frame of another origin inside the page, handed the key: it must not reach the commands.
+async function checkRemoteFrame() {
+  const key = await caughtInvokeKey();
+  const frame = document.createElement("iframe");
+  frame.src = `http://127.0.0.1:${REPORT_PORT}/remote-frame.html`;
+  window.addEventListener("message", (event) => {
+    if (event.data === "remote-frame-ready") {
+      frame.contentWindow.postMessage({ key }, "*");
+    }
+  });
+  document.body.appendChild(frame);
+}
+
 async function checkEvents() {
   let heard = false;
   await window.__SHELL__.event.listen("from-mini", (record) => {
@@ -96,6 +147,8 @@ document.addEventListener("DOMContentLoaded", () => {
   }
   localStorage.setItem("zr_fixture", "kept");
   checkInvokes();
+  checkLargeAnswers();
+  checkRemoteFrame();
   checkEvents();
   checkMedia();
   setTimeout(checkNavigation, 4000);

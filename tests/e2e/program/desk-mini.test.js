@@ -5,7 +5,7 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { colourDistance, sleep, until } = require("../support");
-const { startPlayer, artifactsDir } = require("./player");
+const { startPlayer, artifactsDir, assertOnlyPlayer } = require("./player");
 const {
   COVER_INNER, STATION_LINE, findMini, waitShown, waitHidden, playButton, toggleIcon, pictureMiddle,
   changedShare, ownLines,
@@ -53,6 +53,7 @@ test("the mini player mirrors the main page and drives it", async (t) => {
     restingCover = shot.meanColour(COVER_INNER);
     restingStation = shot.crop(STATION_LINE);
     assert.equal(await mpris.status(), "Stopped");
+    await assertOnlyPlayer(session, "with the mini window open");
   });
 
   await t.test("a station that starts shows its cover and the pause bars", async () => {
@@ -64,6 +65,7 @@ test("the mini player mirrors the main page and drives it", async (t) => {
       toggleIcon(s) === "pause" && colourDistance(s.meanColour(COVER_INNER), expected) < 30);
     assert.ok(colourDistance(shot.meanColour(COVER_INNER), restingCover) > 60, "the cover still looks like the default icon");
     assert.ok(await session.windows.isViewable(mini), "the mini window went away");
+    await assertOnlyPlayer(session, "while a station plays with the mini window open");
     await look("playing");
     // The tray's tooltip names the song the media controls show; the menu stays as it was.
     await until("the tooltip to name the song", async () => {

@@ -89,9 +89,11 @@ test("the main window hides to the tray and comes back", async (t) => {
     await session.windows.close(main);
     await waitGone("closed for the menu");
     const album = (m) => m["xesam:album"];
-    const first = album(await mpris.metadata());
+    const before = await mpris.metadata();
+    const first = album(before);
     await menu.click("Nächster Sender");
-    await mpris.waitForMetadata("of the next station", (m) => album(m) && album(m) !== first);
+    const next = await mpris.waitForMetadata("of the next station", (m) => album(m) && album(m) !== first);
+    assert.notEqual(next["mpris:trackid"], before["mpris:trackid"], "the next station's song has the same track id");
     await stillPlaying("next station");
     await menu.click("Vorheriger Sender");
     await mpris.waitForMetadata("of the first station again", (m) => album(m) === first);
@@ -120,6 +122,25 @@ test("the main window hides to the tray and comes back", async (t) => {
     await secondStart(["--help", "--quit", "zentrova://open", "two words", "-"]);
     await waitBack("after a second start with arguments");
     await waitHidden(session, mini);
+    assert.equal(await mpris.status(), "Playing");
+  });
+
+  await t.test("a second start hands over whatever GLib's own options its arguments name", async () => {
+    const table = [
+      ["--gapplication-service"],
+      ["--gapplication-replace"],
+      ["--gapplication-app-id=org.example.Other"],
+      ["--help"],
+      ["--foo", "bar"],
+      ["--"],
+      ["--", "--gapplication-service"],
+    ];
+    for (const args of table) {
+      await session.windows.close(main);
+      await waitGone(`closed before ${args.join(" ")}`);
+      await secondStart(args);
+      await waitBack(`after a second start with ${args.join(" ")}`);
+    }
     assert.equal(await mpris.status(), "Playing");
   });
 });

@@ -144,10 +144,10 @@ function changedShare(a, b) {
   return changed / (a.width * a.height);
 }
 
-// Standard error lines since `after` that the program wrote itself. The update task's lines and
-// the web engine's notices about missing media plug-ins come whenever they come.
+// Standard error lines since `after` that the program wrote itself. The update task's lines come
+// whenever they come.
 function ownLines(app, after) {
-  const noise = [/^\[update\] /, /^WebKit wasn't able to find/, /^GStreamer element \S+ not found/];
+  const noise = [/^\[update\] /];
   return app.lines.slice(after).filter((l) => l.stream === "stderr" && !noise.some((re) => re.test(l.text))).map((l) => l.text);
 }
 

@@ -1,11 +1,12 @@
 "use strict";
 // The equalizer as a user sets it in its sheet, heard in the recorded sound, and an AM channel
-// of the dial, which plays its clips in the cover area: one program, driven with clicks.
+// of the dial, which plays its clips in the cover area: one program, driven with clicks. Through
+// all of it the program's player is the only one a desktop finds on the bus.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loudness, bandLevels, sleep, until } = require("../support");
 const { STATIONS } = require("../../../tools/dev-radio/lib/catalog");
-const { startPlayer, artifactsDir, prefsFile } = require("./player");
+const { startPlayer, artifactsDir, prefsFile, assertOnlyPlayer, pressMediaButton } = require("./player");
 const { Page, LAYOUT, changedShare, amQuotes, waitForLevel } = require("./play-page");
 
 // The stand-in's loops last 400 MP3 frames; a recording of one loop holds every note once, so
@@ -26,9 +27,10 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
   const jazzStream = (since, where) => radio.waitForRequest({ host: "radio", path: /^\/listen\/zentrova_jazz\//, since, where }, 15000);
 
   let plain;
-  await t.test("next while nothing plays tunes the dial without playing", async () => {
+  await t.test("the desktop's next while nothing plays tunes the dial without playing", async () => {
+    await assertOnlyPlayer(session, "before anything plays");
     const since = radio.mark();
-    await mpris.next();
+    await pressMediaButton(session, "next");
     await session.waitForConfig(prefsFile(), (v) => v.zr_station === String(JAZZ.id));
     // The start jingle is over, and the new station is not started.
     await waitForLevel(session, { silent: true, timeoutMs: 20000 });
@@ -38,6 +40,8 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
     plain = await jazzStream(since);
     assert.equal(plain.origin, undefined, "a plain element asks without an origin");
     await mpris.waitForMetadata("of the jazz station", (m) => m["xesam:album"] === JAZZ.name);
+    await waitForLevel(session);
+    await assertOnlyPlayer(session, "while a station plays");
   });
 
   await t.test("the bass preset lifts the station's low tone in what is heard", async () => {
@@ -64,6 +68,7 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
     const tilt = bass.drone - bass.upper - (normal.drone - normal.upper);
     assert.ok(lift > 2, `the drone rose by ${lift.toFixed(2)} dB (normal ${JSON.stringify(normal)}, bass ${JSON.stringify(bass)})`);
     assert.ok(tilt > 1.5, `against the upper note the drone rose by ${tilt.toFixed(2)} dB`);
+    await assertOnlyPlayer(session, "while the equalizer plays");
     await page.closeSheet();
   });
 
@@ -71,6 +76,7 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
     await (await tray.menu()).click("Play / Pause");
     await mpris.waitForStatus("Paused");
     await waitForLevel(session, { silent: true });
+    await assertOnlyPlayer(session, "while paused");
     await page.switchBand();
     await page.clickButton("playButton");
     const quotes = amQuotes("a1");
@@ -80,6 +86,9 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
     await waitForLevel(session);
     const heard = await loudness(await session.audio.record(3));
     assert.ok(heard.rms > 0.02 && heard.peak > 0.2, `the clips are heard (${JSON.stringify(heard)})`);
+    await assertOnlyPlayer(session, "while an AM clip plays");
+    const missingPlugins = p.app.lines.filter((l) => /not found\. Please install it|unless gst-plugins-bad is installed/.test(l.text));
+    assert.deepEqual(missingPlugins.map((l) => l.text), [], "the web engine finds the media plug-ins it asks for");
 
     // The picture moves while one clip plays: screenshots of the cover area differ (a new
     // clip would change the still there as well, so the clip must stay the same).
@@ -97,5 +106,11 @@ test("the equalizer's bass preset and an AM channel", async (t) => {
       return share > 0.001 ? share : null;
     }, { timeoutMs: 15000, intervalMs: 300 });
     assert.ok(moved > 0.001);
+
+    // Each clip is a track of its own for the desktop's media widgets.
+    const before = await mpris.metadata();
+    const next = await mpris.waitForMetadata("of the next clip", (m) => m["xesam:title"] !== before["xesam:title"], 40000);
+    assert.match(next["mpris:trackid"], /^(\/[A-Za-z0-9_]+)+$/);
+    assert.notEqual(next["mpris:trackid"], before["mpris:trackid"]);
   });
 });

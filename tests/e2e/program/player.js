@@ -4,6 +4,7 @@
 // with the handles a test drives it through. Not a test file: the tests of this folder use it.
 const fs = require("node:fs");
 const path = require("node:path");
+const assert = require("node:assert/strict");
 const { startSession, paths, colourDistance } = require("../support");
 
 const PROGRAM = process.env.ZR_PROGRAM || paths.programPath();
@@ -50,15 +51,19 @@ async function waitUntilReady(session, windowId, timeoutMs = 30000) {
 // Starts the program in `session` (a fresh one when none is given) and waits until its main
 // window shows, its tray item is registered, its page has asked the radio host for what plays
 // and its splash is gone. Options: prefs (an object written as prefs.json first), args, devRadio (options of the
-// stand-in; `false` to start none), env, session, radio, watcher.
+// stand-in; `false` to start none), env, session, radio, watcher, program (another binary of
+// the program than the build's), and firstFrame: a probe of the main window's frames from the
+// moment it shows; the result's `firstFrame` then resolves with the first frame it accepts
+// (Windows.firstFrame).
 async function startPlayer(t, options = {}) {
   const session = options.session || (await startSession({ t, env: options.env }));
   const radio = options.radio || (options.devRadio === false ? null : await session.startDevRadio(options.devRadio || {}));
   const watcher = options.watcher || (await session.startWatcher());
   if (options.prefs) session.writeConfig(prefsFile(), options.prefs);
   const since = radio ? radio.mark() : 0;
-  const app = session.spawn(PROGRAM, options.args || []);
+  const app = session.spawn(options.program || PROGRAM, options.args || []);
   const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+  const firstFrame = options.firstFrame ? session.windows.firstFrame(main, options.firstFrame) : null;
   const tray = await session.trayItemFrom(watcher);
   if (radio) await radio.waitForRequest({ path: /^\/api\/nowplaying/, since }, 30000);
   await waitUntilReady(session, main);
@@ -71,9 +76,25 @@ async function startPlayer(t, options = {}) {
     app,
     tray,
     main,
+    firstFrame,
     mpris: session.mpris(MPRIS_NAME),
     prefs: () => session.readConfig(prefsFile()),
   };
 }
 
-module.exports = { startPlayer, waitUntilReady, prefsFile, artifactsDir, PROGRAM, MPRIS_NAME, BRAND_RED };
+// What a desktop's media keys and widgets reach: the program's player, alone on the bus, whatever
+// the page plays.
+async function assertOnlyPlayer(session, when) {
+  assert.deepEqual(await session.players(), [MPRIS_NAME], `the media players on the bus ${when}`);
+}
+
+// The media button a desktop sends to whichever player it finds first, as `playerctl` does
+// without `-p`.
+async function pressMediaButton(session, command) {
+  await session.check("playerctl", [command]);
+}
+
+module.exports = {
+  startPlayer, waitUntilReady, prefsFile, artifactsDir, assertOnlyPlayer, pressMediaButton,
+  PROGRAM, MPRIS_NAME, BRAND_RED,
+};

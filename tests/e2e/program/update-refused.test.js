@@ -4,7 +4,7 @@
 // goes on as before.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { startSession } = require("../support");
+const { startSession, paths } = require("../support");
 const { startPlayer, prefsFile } = require("./player");
 const { taggedLines } = require("./fail-common");
 
@@ -40,6 +40,15 @@ test("a manifest cut in half fails the check with the reader's complaint", async
   const { lines } = await meetOffer(t, (radio) => radio.host("web", "malformed", { match: MANIFEST }), { path: MANIFEST, where: (e) => e.fault === "malformed" });
   assert.equal(lines.length, 1, JSON.stringify(lines));
   assert.match(lines[0], /^\[update\] check failed: \S.*/);
+});
+
+test("an offer under the Windows keys alone, as the release channel publishes it, fails a Linux build's check and nothing is downloaded", async (t) => {
+  const keys = paths.updatePlatformKeys();
+  assert.ok(!keys.some((k) => k.startsWith("windows-")), `a build for Linux: ${keys}`);
+  const { lines, radio } = await meetOffer(t, (r) => r.update("windows-only"), { path: MANIFEST, status: 200 });
+  const tried = keys.map((k) => `"${k}"`).join(", ");
+  assert.deepEqual(lines, [`[update] check failed: None of the fallback platforms \`[${tried}]\` were found in the response \`platforms\` object`]);
+  assert.deepEqual(radio.requests({ path: INSTALLER }), []);
 });
 
 test("an endpoint answering 204 offers nothing and nothing is logged", async (t) => {

@@ -97,7 +97,7 @@ class DevRadio {
     return this.station(station, { offline });
   }
 
-  // variant: good, tampered, wrong-key, wrong-version, not-installer, same-version, no-update, missing.
+  // variant: good, windows-only, tampered, wrong-key, wrong-version, not-installer, same-version, no-update, missing.
   update(variant, options = {}) {
     return this.control("POST", "/update", { variant, ...options });
   }

@@ -20,13 +20,25 @@ function devRadioState() {
   return path.join(buildDir(), "dev-radio");
 }
 
+// A text setting the build was configured with.
+function cachedSetting(name) {
+  const cache = fs.readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const m = new RegExp(`^${name}:STRING=(.*)$`, "m").exec(cache);
+  if (!m) throw new Error(`no ${name} in ${buildDir()}/CMakeCache.txt`);
+  return m[1];
+}
+
 // The application identifier the build was configured with; prefs.json lives in
 // $XDG_CONFIG_HOME/<identifier>/.
 function appIdentifier() {
-  const cache = fs.readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
-  const m = /^ZR_APP_IDENTIFIER:STRING=(.*)$/m.exec(cache);
-  if (!m) throw new Error(`no ZR_APP_IDENTIFIER in ${buildDir()}/CMakeCache.txt`);
-  return m[1];
+  return cachedSetting("ZR_APP_IDENTIFIER");
+}
+
+// The manifest's platform keys the build's updater tries, in its order.
+function updatePlatformKeys() {
+  const base = `${cachedSetting("ZR_UPDATE_TARGET")}-${cachedSetting("ZR_UPDATE_ARCH")}`;
+  const kind = cachedSetting("ZR_INSTALLER_KIND");
+  return kind === "unknown" ? [base] : [`${base}-${kind}`, base];
 }
 
 // How far this build shifted the stand-in's fixed ports (ZR_DEMO_PORT_OFFSET), so that builds
@@ -43,4 +55,4 @@ function dbusPeerPath() {
   return file;
 }
 
-module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier, demoPortOffset };
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier, updatePlatformKeys, demoPortOffset };

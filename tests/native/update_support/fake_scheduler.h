@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "update/update_task.h"
@@ -26,6 +27,10 @@ class FakeScheduler final : public TaskScheduler {
         }
         now_ = end;
     }
+
+    // The scheduler as the task's port. The task does not own it, as it does not own the
+    // application's run time: pending timers, and with them the task, end with the scheduler.
+    std::shared_ptr<TaskScheduler> port() { return {std::shared_ptr<void>(), this}; }
 
     std::chrono::seconds now() const { return now_; }
     std::size_t pending() const { return timers_.size(); }

@@ -10,11 +10,17 @@ const { sign } = require("./minisign");
 const DEFAULT_VERSION = "2.12.0";
 const CURRENT_VERSION = "2.11.261020";
 
-// good: a correct offer. tampered: the installer changed after signing. wrong-key: signed
-// with a key the build does not trust. wrong-version: the signature names another version.
-// not-installer: correctly signed, but not an installer. same-version: the current version.
-// no-update: the endpoint answers 204. missing: the endpoint answers 404.
-const VARIANTS = ["good", "tampered", "wrong-key", "wrong-version", "not-installer", "same-version", "no-update", "missing"];
+// good: a correct offer. windows-only: a correct offer under the Windows keys alone, as the
+// release channel publishes it. tampered: the installer changed after signing. wrong-key:
+// signed with a key the build does not trust. wrong-version: the signature names another
+// version. not-installer: correctly signed, but not an installer. same-version: the current
+// version. no-update: the endpoint answers 204. missing: the endpoint answers 404.
+const VARIANTS = ["good", "windows-only", "tampered", "wrong-key", "wrong-version", "not-installer", "same-version", "no-update", "missing"];
+
+// The keys of the Windows program, in the order it tries them; a Linux build asks for
+// linux-x86_64, which only the demo offers publish.
+const WINDOWS_KEYS = ["windows-x86_64-nsis", "windows-x86_64"];
+const LINUX_KEY = "linux-x86_64";
 
 function installerBytes(version, variant) {
   const head = variant === "not-installer" ? "#!/bin/sh\n" : "MZ";
@@ -72,7 +78,8 @@ class UpdatePublisher {
         version,
         notes: `ZENTROVA Radio ${plain}: Demo-Update des lokalen Testservers.`,
         pub_date: rfc3339(new Date()),
-        platforms: { "linux-x86_64": entry, "windows-x86_64": entry },
+        platforms: Object.fromEntries(
+          [...WINDOWS_KEYS, ...(variant === "windows-only" ? [] : [LINUX_KEY])].map((key) => [key, entry])),
       },
     };
     return this.current;
@@ -83,4 +90,4 @@ class UpdatePublisher {
   }
 }
 
-module.exports = { UpdatePublisher, VARIANTS, DEFAULT_VERSION };
+module.exports = { UpdatePublisher, VARIANTS, DEFAULT_VERSION, WINDOWS_KEYS, LINUX_KEY };

@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawn, spawnSync } = require("node:child_process");
-const { testState, startServer } = require("../testing");
+const { testState, startServer, assertKeySettingOf } = require("../testing");
 const { publicKeySetting } = require("../lib/minisign");
 
 const ROOT = path.join(__dirname, "../../..");
@@ -89,7 +89,7 @@ test("a second prepare reuses everything; a removed part is made again, with wha
   assert.equal((await runPrepare(dir)).code, 0);
   assert.deepEqual(changed(second, digests(dir)), ["tls/ca.key", "tls/ca.pem", "tls/server.key", "tls/server.pem"]);
   const settings = JSON.parse((await runPrepare(dir)).out);
-  assert.equal(settings.updatePubkey, Buffer.from(fs.readFileSync(path.join(dir, "minisign/zentrova-update.pub"))).toString("base64"));
+  assertKeySettingOf(settings.updatePubkey, path.join(dir, "minisign/zentrova-update.pub"));
 });
 
 test("concurrent prepares of one empty folder agree on one set of material", async () => {

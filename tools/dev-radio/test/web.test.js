@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { startServer } = require("../testing");
+const { startServer, assertKeySettingOf } = require("../testing");
 
 let server;
 let scratch;
@@ -38,7 +38,7 @@ async function fetchOffer() {
   const answer = await server.get(`${server.urls.web}/downloads/desktop/latest.json`);
   if (answer.status !== 200) return { status: answer.status };
   const manifest = answer.json();
-  const entry = manifest.platforms["windows-x86_64"];
+  const entry = manifest.platforms["windows-x86_64-nsis"];
   const installer = await server.get(entry.url);
   assert.equal(installer.status, 200);
   const file = path.join(scratch, path.basename(new URL(entry.url).pathname));
@@ -79,11 +79,8 @@ test("the legal pages and the fallback cover", async () => {
 test("the build's update key is the 152-character form of the generated minisign key", () => {
   const key = settings().updatePubkey;
   assert.equal(key.length, 152);
-  const text = Buffer.from(key, "base64").toString("utf8");
-  assert.equal(text, fs.readFileSync(keyFile("zentrova-update"), "utf8"));
-  const lines = text.split("\n");
-  assert.deepEqual([lines.length, lines[2]], [3, ""], "two lines, each ended");
-  assert.match(lines[0], /^untrusted comment: /);
+  assertKeySettingOf(key, keyFile("zentrova-update"));
+  const lines = Buffer.from(key, "base64").toString("utf8").split("\n");
   const record = Buffer.from(lines[1], "base64");
   assert.deepEqual([record.length, record.subarray(0, 2).toString()], [42, "Ed"]);
 });
@@ -94,11 +91,11 @@ test("the manifest offers a newer version whose download minisign verifies", asy
   assert.ok(newer(manifest.version, "2.11.261020"), manifest.version);
   assert.match(manifest.pub_date, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$/);
   assert.ok(!Number.isNaN(Date.parse(manifest.pub_date)));
-  assert.deepEqual(Object.keys(manifest.platforms).sort(), ["linux-x86_64", "windows-x86_64"]);
+  assert.deepEqual(Object.keys(manifest.platforms), ["windows-x86_64-nsis", "windows-x86_64", "linux-x86_64"]);
   for (const e of Object.values(manifest.platforms)) {
-    assert.ok(e.url.startsWith(`${server.urls.web}/downloads/desktop/`), e.url);
-    assert.equal(typeof e.signature, "string");
+    assert.deepEqual(e, entry, "one installer under every key");
   }
+  assert.ok(entry.url.startsWith(`${server.urls.web}/downloads/desktop/`), entry.url);
   assert.equal(offer.installer.subarray(0, 2).toString(), "MZ");
   const served = await server.get(`${entry.url}.minisig`);
   assert.equal(served.text, minisig, "the signature field is the .minisig text in Base64");
@@ -111,6 +108,14 @@ test("the manifest offers a newer version whose download minisign verifies", asy
 
 test("published offers: each broken one fails where the updater must refuse it", async () => {
   const cases = [
+    {
+      variant: "windows-only",
+      check: (o) => {
+        assert.deepEqual(Object.keys(o.manifest.platforms), ["windows-x86_64-nsis", "windows-x86_64"]);
+        assert.deepEqual(o.manifest.platforms["windows-x86_64"], o.entry);
+        assert.ok(minisignVerify(o, keyFile("zentrova-update")));
+      },
+    },
     { variant: "tampered", check: (o) => assert.ok(!minisignVerify(o, keyFile("zentrova-update"))) },
     {
       variant: "wrong-key",

@@ -14,7 +14,7 @@ import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 
 const require = createRequire(import.meta.url);
-const { startSession, until, sleep, paths } = require("../tests/e2e/support");
+const { startSession, until, sleep, paths, descendants } = require("../tests/e2e/support");
 
 const { values: options } = parseArgs({
   options: {
@@ -41,16 +41,7 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(Number(options.port), "127.0.0.1", resolve));
 
-function children(pid) {
-  const found = [];
-  for (const task of fs.readdirSync(`/proc/${pid}/task`, { withFileTypes: true })) {
-    const list = fs.readFileSync(`/proc/${pid}/task/${task.name}/children`, "utf8").trim();
-    for (const child of list ? list.split(/\s+/) : []) found.push(Number(child), ...children(Number(child)));
-  }
-  return found;
-}
-
-const family = (pid) => [pid, ...children(pid)];
+const family = (pid) => [pid, ...descendants(pid)];
 
 function residentKiB(pids) {
   return pids.reduce((sum, pid) => {

@@ -9,12 +9,19 @@ function(zr_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZR_WARNINGS}>)
 endfunction()
 
-# zr_library(name SOURCES ... [DEPS ...] [INCLUDE_ROOT dir])
-# A static library whose headers are included relative to INCLUDE_ROOT (default: src/).
+# zr_library(name [SOURCES ...] [DEPS ...] [INCLUDE_ROOT dir])
+# A static library whose headers are included relative to INCLUDE_ROOT (default: src/); without
+# SOURCES, a library of headers only.
 function(zr_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_INCLUDE_ROOT)
     set(ARG_INCLUDE_ROOT "${CMAKE_SOURCE_DIR}/src")
+  endif()
+  if(NOT ARG_SOURCES)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${ARG_INCLUDE_ROOT}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")

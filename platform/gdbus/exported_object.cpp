@@ -5,6 +5,9 @@
 namespace platform::gdbus {
 namespace {
 
+using ownership::ErrorSlot;
+using ownership::VariantPtr;
+
 ObjectHandler& handler_of(gpointer user_data) {
     return *static_cast<ObjectHandler*>(user_data);
 }
@@ -54,7 +57,7 @@ bool ObjectHandler::on_set_property(std::string_view, std::string_view property,
 
 ExportedObject::ExportedObject(GDBusConnection* connection, std::string path,
                                ObjectHandler& handler)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+    : connection_(ownership::GObjectPtr<GDBusConnection>::retain(connection)),
       path_(std::move(path)),
       handler_(handler) {}
 
@@ -96,7 +99,8 @@ void ExportedObject::emit_properties_changed(const char* interface,
     g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
     for (const char* property : properties) {
         ErrorSlot error;
-        if (VariantPtr value = adopt(handler_.on_get_property(interface, property, error.out()))) {
+        if (VariantPtr value = ownership::adopt_variant(
+                handler_.on_get_property(interface, property, error.out()))) {
             g_variant_builder_add(&changed, "{sv}", property, value.get());
         }
     }

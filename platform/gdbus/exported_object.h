@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 #include "shell/result.h"
 
 namespace platform::gdbus {
+
+using NodeInfoPtr = ownership::Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 class ObjectHandler {
   public:
@@ -48,7 +50,7 @@ class ExportedObject {
     const std::string& path() const { return path_; }
 
   private:
-    ObjectPtr<GDBusConnection> connection_;
+    ownership::GObjectPtr<GDBusConnection> connection_;
     std::string path_;
     ObjectHandler& handler_;
     std::vector<NodeInfoPtr> nodes_;

@@ -37,7 +37,7 @@ shell::Status check_metadata(const Metadata& metadata) {
             return valid;
         }
     }
-    gdbus::ErrorSlot error;
+    ownership::ErrorSlot error;
     if (metadata.cover_url &&
         !g_uri_is_valid(metadata.cover_url->c_str(), G_URI_FLAGS_NONE, error.out())) {
         return shell::make_error("the cover address " + *metadata.cover_url +
@@ -95,7 +95,7 @@ shell::Result<std::unique_ptr<MediaControls>> create_media_controls(const Option
     return std::unique_ptr<MediaControls>(std::make_unique<Mpris>(options, std::move(bus).value()));
 }
 
-Mpris::Mpris(Options options, gdbus::ObjectPtr<GDBusConnection> connection)
+Mpris::Mpris(Options options, ownership::GObjectPtr<GDBusConnection> connection)
     : options_(std::move(options)), connection_(std::move(connection)) {}
 
 Mpris::~Mpris() = default;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "ownership/ownership.h"
 #include "shell/gtk/compat.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_environment.h"
 
 // Parts of the GTK backend that need a display (ctest runs this binary under xvfb-run).
@@ -28,17 +28,17 @@ TEST(BackgroundThrottling, TheThreeHiddenPageFeaturesAreSwitchedOff) {
     ASSERT_TRUE(have_display());
     constexpr std::array<const char*, 3> names = {
         "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
-    auto settings = gtk::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    auto settings = platform::ownership::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     auto enabled = [&settings](const char* name) -> std::optional<bool> {
-        WebKitFeatureList* features = webkit_settings_get_all_features();
+        platform::ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
+            webkit_settings_get_all_features());
         std::optional<bool> state;
-        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-            WebKitFeature* feature = webkit_feature_list_get(features, i);
+        for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
             if (std::string_view(webkit_feature_get_identifier(feature)) == name) {
                 state = webkit_settings_get_feature_enabled(settings.get(), feature) != FALSE;
             }
         }
-        webkit_feature_list_unref(features);
         return state;
     };
     for (const char* name : names) {

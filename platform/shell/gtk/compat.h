@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 
+#include "ownership/ownership.h"
+
 // Script message handlers with reply came in 2.40, the feature list in 2.42.
 #if !WEBKIT_CHECK_VERSION(2, 42, 0)
 #error "WebKitGTK 2.42 or newer is needed"
@@ -24,16 +26,16 @@ namespace platform::shell::gtk::compat {
 inline void disable_background_throttling(WebKitSettings* settings) {
     constexpr std::array<const char*, 3> throttling = {
         "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
+    ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
+        webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
         for (const char* name : throttling) {
             if (std::strcmp(webkit_feature_get_identifier(feature), name) == 0) {
                 webkit_settings_set_feature_enabled(settings, feature, FALSE);
             }
         }
     }
-    webkit_feature_list_unref(features);
 }
 
 // A timestamp that focus-stealing prevention accepts: the X server's time on X11. Wayland has

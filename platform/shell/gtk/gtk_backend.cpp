@@ -19,12 +19,6 @@ GtkBackend::GtkBackend() : command_line_(read_command_line()) {
     claim_ui_thread();
 }
 
-GtkBackend::~GtkBackend() {
-    if (loop_ != nullptr) {
-        g_main_loop_unref(loop_);
-    }
-}
-
 Status GtkBackend::initialize(AppCore& core) {
     core_ = &core;
     const Context& context = core.context();
@@ -61,13 +55,13 @@ Status GtkBackend::initialize(AppCore& core) {
 
 int GtkBackend::run(AppCore& core) {
     claim_ui_thread();
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
     ui_dispatch([&core] {
         core.run_setup();
         core.notify_run_event(RunEvent::ready);
     });
     running_ = true;
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
     running_ = false;
     core.notify_run_event(RunEvent::exit);
     return exit_code_;
@@ -86,7 +80,7 @@ void GtkBackend::request_exit(int code) {
             core_->notify_run_event(RunEvent::exit_requested);
         }
         release_facilities();
-        g_main_loop_quit(loop_);
+        g_main_loop_quit(loop_.get());
     });
 }
 

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "gdbus/bus_loss.h"
+#include "ownership/ownership.h"
 #include "shell/backend.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/web_environment.h"
 
@@ -19,7 +19,7 @@ namespace platform::shell::gtk {
 class GtkBackend final : public Backend {
   public:
     GtkBackend();
-    ~GtkBackend() override;
+    ~GtkBackend() override = default;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
 
@@ -44,7 +44,7 @@ class GtkBackend final : public Backend {
     SingleInstance single_instance_;
     std::unique_ptr<gdbus::BusLossWatch> bus_loss_;
     std::unique_ptr<WebEnvironment> environment_;
-    GMainLoop* loop_ = nullptr;
+    ownership::MainLoopPtr loop_;
     std::atomic<bool> running_{false};
     std::atomic<int> exit_code_{0};
     std::once_flag released_;

@@ -9,22 +9,23 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::CharPtr;
+using ownership::connect_signal;
+using ownership::GObjectPtr;
+
 // A page's pending answer. WebKit objects are touched on the UI thread only, and the last
 // reference may be dropped on a worker, so the deleter hops to the UI thread.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
+    ownership::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
     GObjectPtr<JSCContext> context;
 
     PendingReply(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
         : reply(webkit_script_message_reply_ref(message_reply)),
           context(GObjectPtr<JSCContext>::retain(js_context)) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
 
     void settle(const std::string& text) const {
         auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
+        webkit_script_message_reply_return_value(reply.get(), value.get());
     }
 };
 

@@ -9,6 +9,11 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::connect_signal;
+using ownership::ErrorSlot;
+using ownership::GObjectPtr;
+using ownership::VariantPtr;
+
 int on_command_line_signal(GApplication*, GApplicationCommandLine* command_line,
                            gpointer data) noexcept {
     return static_cast<SingleInstance*>(data)->on_command_line(command_line);
@@ -63,12 +68,11 @@ void SingleInstance::hand_over(const std::vector<std::string>& command_line) {
 
 int SingleInstance::on_command_line(GApplicationCommandLine* command_line) {
     int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    ownership::StrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
     std::vector<std::string> received;
     for (int i = 0; i < argc; ++i) {
-        received.emplace_back(argv[i]);
+        received.emplace_back(argv.get()[i]);
     }
-    g_strfreev(argv);
     std::vector<std::string> args = handed_over_arguments(received);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     if (on_hand_over_) {

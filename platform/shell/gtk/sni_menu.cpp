@@ -6,16 +6,19 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::GObjectPtr;
+
 constexpr const char* item_id_key = "zr-item-id";
 
 }  // namespace
 
 SniMenu::SniMenu(const std::string& object_path, const Menu& menu, Chosen chosen)
-    : chosen_(std::move(chosen)), server_(dbusmenu_server_new(object_path.c_str())) {
-    gdbus::ObjectPtr<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
+    : chosen_(std::move(chosen)),
+      server_(GObjectPtr<DbusmenuServer>::adopt(dbusmenu_server_new(object_path.c_str()))) {
+    auto root = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
     int position = 1;
     for (const MenuItem& entry : menu.items) {
-        gdbus::ObjectPtr<DbusmenuMenuitem> item = make_item(position++, entry);
+        GObjectPtr<DbusmenuMenuitem> item = make_item(position++, entry);
         dbusmenu_menuitem_child_append(root.get(), item.get());
     }
     dbusmenu_server_set_root(server_.get(), root.get());
@@ -23,8 +26,8 @@ SniMenu::SniMenu(const std::string& object_path, const Menu& menu, Chosen chosen
 
 SniMenu::~SniMenu() = default;
 
-gdbus::ObjectPtr<DbusmenuMenuitem> SniMenu::make_item(int position, const MenuItem& entry) {
-    gdbus::ObjectPtr<DbusmenuMenuitem> item(dbusmenu_menuitem_new_with_id(position));
+GObjectPtr<DbusmenuMenuitem> SniMenu::make_item(int position, const MenuItem& entry) {
+    auto item = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new_with_id(position));
     if (entry.separator) {
         dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE,
                                        DBUSMENU_CLIENT_TYPES_SEPARATOR);
@@ -34,9 +37,8 @@ gdbus::ObjectPtr<DbusmenuMenuitem> SniMenu::make_item(int position, const MenuIt
     dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED,
                                         entry.enabled ? TRUE : FALSE);
     g_object_set_data_full(G_OBJECT(item.get()), item_id_key, g_strdup(entry.id.c_str()), g_free);
-    gulong id = g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                 G_CALLBACK(&SniMenu::on_item_activated), this);
-    connections_.emplace_back(item.get(), id);
+    connections_.push_back(ownership::connect_signal(
+        item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, &SniMenu::on_item_activated, this));
     return item;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 #include "shell/tray.h"
 
 namespace platform::shell::gtk {
@@ -27,11 +27,11 @@ class SniMenu {
   private:
     static void on_item_activated(DbusmenuMenuitem* item, guint timestamp,
                                   gpointer user_data) noexcept;
-    gdbus::ObjectPtr<DbusmenuMenuitem> make_item(int position, const MenuItem& entry);
+    ownership::GObjectPtr<DbusmenuMenuitem> make_item(int position, const MenuItem& entry);
 
     Chosen chosen_;
-    gdbus::ObjectPtr<DbusmenuServer> server_;
-    std::vector<gdbus::SignalConnection> connections_;
+    ownership::GObjectPtr<DbusmenuServer> server_;
+    std::vector<ownership::SignalConnection> connections_;
 };
 
 }  // namespace platform::shell::gtk

@@ -89,7 +89,7 @@ Status SniTray::start(GDBusConnection* connection) {
 
 void SniTray::register_with_watcher(const std::string& watcher) {
     forget_watcher();
-    registration_.reset(g_cancellable_new());
+    registration_ = ownership::GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     g_dbus_connection_call(object_->connection(), watcher.c_str(), "/StatusNotifierWatcher",
                            sni_watcher_name, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -106,8 +106,8 @@ void SniTray::forget_watcher() {
 
 void SniTray::on_registered(GObject* connection, GAsyncResult* result,
                             gpointer user_data) noexcept {
-    gdbus::ErrorSlot error;
-    gdbus::VariantPtr reply(
+    ownership::ErrorSlot error;
+    ownership::VariantPtr reply(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
     // Cancelled: the tray or that watcher is gone, so user_data must not be touched.
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {

@@ -67,7 +67,7 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
     std::mutex tooltip_mutex_;
     std::optional<std::string> tooltip_;
     // The registration in flight or done with the current watcher; cancelled when it goes.
-    gdbus::ObjectPtr<GCancellable> registration_;
+    ownership::GObjectPtr<GCancellable> registration_;
     std::atomic<bool> registered_{false};
 
     // Torn down in reverse: the watch first, the menu last.

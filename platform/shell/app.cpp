@@ -5,6 +5,17 @@
 
 namespace platform::shell {
 
+WeakAppHandle AppHandle::downgrade() const {
+    return WeakAppHandle(core_);
+}
+
+std::optional<AppHandle> WeakAppHandle::lock() const {
+    if (auto core = core_.lock()) {
+        return AppHandle(std::move(core));
+    }
+    return std::nullopt;
+}
+
 void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
     core_->manage(type, std::move(value));
 }

@@ -11,7 +11,6 @@
 #include "bridge/metadata.h"
 #include "bridge/playing.h"
 #include "bridge/prefs_store.h"
-#include "shell/app_core.h"
 #include "tray/windows.h"
 
 namespace zr::bridge {
@@ -164,7 +163,7 @@ struct PreparedRequest {
 
 // Reads `req` and finds the client. The application is held only while looking, never while
 // the invoke settles: the last reference must not go on a thread of the runtime.
-shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::AppCore>& app,
+shell::Result<PreparedRequest> prepare_http_request(const shell::WeakAppHandle& app,
                                                     const Invoke& invoke) {
     const Json& args = invoke.args();
     if (!args.is_object() || !args.contains("req")) {
@@ -179,8 +178,8 @@ shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::A
         return shell::make_error(
             shell::argument_error(invoke.command(), "req", request.error().message));
     }
-    auto core = app.lock();
-    HttpClient* client = core ? AppHandle(core).try_state<HttpClient>() : nullptr;
+    auto locked = app.lock();
+    HttpClient* client = locked ? locked->try_state<HttpClient>() : nullptr;
     if (client == nullptr) {
         return shell::make_error(shell::state_not_managed_error(invoke.command(), "client"));
     }
@@ -188,7 +187,7 @@ shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::A
 }
 
 // The task of one http_request.
-void run_http_request(const std::weak_ptr<shell::AppCore>& app, std::shared_ptr<Invoke> invoke) {
+void run_http_request(const shell::WeakAppHandle& app, std::shared_ptr<Invoke> invoke) {
     auto prepared = prepare_http_request(app, *invoke);
     if (!prepared) {
         invoke->reject(prepared.error().message);
@@ -201,8 +200,8 @@ void run_http_request(const std::weak_ptr<shell::AppCore>& app, std::shared_ptr<
 
 void http_request(AppHandle& app, Invoke& invoke) {
     auto task_invoke = std::make_shared<Invoke>(std::move(invoke));
-    std::weak_ptr<shell::AppCore> core = app.core().weak_from_this();
-    app.runtime().spawn([core, task_invoke] { run_http_request(core, task_invoke); });
+    app.runtime().spawn(
+        [weak = app.downgrade(), task_invoke] { run_http_request(weak, task_invoke); });
 }
 
 struct Command {

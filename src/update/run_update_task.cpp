@@ -4,31 +4,14 @@
 #include <optional>
 
 #include "bridge/playing.h"
-#include "shell/app_core.h"
 #include "update/updater_plugin.h"
 
 namespace zr::update {
 namespace {
 
-// A weak reference: the task never ends, and its timers live inside the application's run
-// time, so a strong one would keep the application alive for ever.
-class AppReference {
-  public:
-    explicit AppReference(const shell::AppHandle& app) : core_(app.core().weak_from_this()) {}
-    std::optional<shell::AppHandle> lock() const {
-        if (auto core = core_.lock()) {
-            return shell::AppHandle(std::move(core));
-        }
-        return std::nullopt;
-    }
-
-  private:
-    std::weak_ptr<shell::AppCore> core_;
-};
-
 class RuntimeScheduler final : public TaskScheduler {
   public:
-    explicit RuntimeScheduler(AppReference app) : app_(std::move(app)) {}
+    explicit RuntimeScheduler(shell::WeakAppHandle app) : app_(std::move(app)) {}
     void after(std::chrono::seconds delay, std::function<void()> task) override {
         if (auto app = app_.lock()) {
             app->runtime().after(delay, std::move(task));
@@ -36,10 +19,10 @@ class RuntimeScheduler final : public TaskScheduler {
     }
 
   private:
-    AppReference app_;
+    shell::WeakAppHandle app_;
 };
 
-Result<std::unique_ptr<UpdateSteps>> build_updater(const AppReference& reference) {
+Result<std::unique_ptr<UpdateSteps>> build_updater(const shell::WeakAppHandle& reference) {
     auto app = reference.lock();
     if (!app) {
         return make_error("the application has ended");
@@ -66,7 +49,9 @@ void log_to_stderr(const std::string& line) {
 }  // namespace
 
 UpdateTaskPorts shell_task_ports(const shell::AppHandle& app) {
-    AppReference reference(app);
+    // Weakly: the task never ends, and its timers live inside the application's run time, so a
+    // strong reference would keep the application alive for ever.
+    shell::WeakAppHandle reference = app.downgrade();
     return UpdateTaskPorts{[reference] { return build_updater(reference); },
                            [reference] {
                                auto locked = reference.lock();

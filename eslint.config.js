@@ -12,6 +12,7 @@ const pageGlobals = Object.fromEntries(
     "AZURA_CONFIG", "MUSIC_SERVER_CONFIG", "SITE_CONFIG", "isLocal", "useMockData",
     "playMedia", "getShortName", "stationNameHTML", "escapeHTML", "resolveUrl", "parseNowPlaying",
     "songTimes", "parseNextPlaying", "parseHistory", "getMockStations",
+    "hostText", "hostNumber", "hostObject", "hostTextList",
     "SETTINGS_KEYS", "Settings",
     // modules
     "ImageCache", "AzuraClient", "MusicClient", "LikeStore", "MediaProvider", "MediaAreaUI",

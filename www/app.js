@@ -255,6 +255,7 @@ function updateUI() {
   if (eqButton) eqButton.disabled = !shown.can("eq");
   updateFooterState();
   if (uiManager.historyOverlay && !uiManager.historyOverlay.classList.contains("hidden")) renderHistoryList();
+  refreshTunerPeek();
 }
 
 // Runs the cover lookup once per channel and song; an answer for an older key is dropped.
@@ -357,6 +358,9 @@ function bindUIEvents() {
   bindSheet({ sheet: "band-overlay", open: "band-info-btn", close: ["band-close-btn", "band-backdrop"],
     before: () => {
       renderBandInfo();
+      // Another artist's text starts at its top, not where the last one was left.
+      const scroll = document.getElementById("band-scroll");
+      if (scroll) scroll.scrollTop = 0;
     } });
   bindSheet({ sheet: "eq-overlay", open: "eq-btn", close: ["eq-close-btn", "eq-backdrop"], mark: true });
   bindSheet({ sheet: "info-sheet-overlay", open: "info-btn", close: ["info-close-btn", "info-sheet-backdrop"],
@@ -578,10 +582,19 @@ function stepStation(dir) {
   if (typeof updateUI === "function") updateUI();
 }
 
+// The channel and song that the peek overlay shows.
+let peekShownKey = null;
+
+function peekKey(channel) {
+  return channel.id + "|" + channel.songKey();
+}
+
 // Fills the dial's peek overlay with what is on air on a channel.
 function renderTunerPeek(id) {
   const channel = hub ? hub.get(id) : null;
   if (!channel) return;
+  const key = peekKey(channel);
+  peekShownKey = key;
   const song = channel.nowPlaying || {};
   const label = document.getElementById("peek-station");
   const title = document.getElementById("peek-title");
@@ -592,11 +605,19 @@ function renderTunerPeek(id) {
   if (artist) artist.textContent = song.artist || "";
   if (cover) cover.src = song.art || channel.poster || "assets/icon.webp";
   if (!song.title || !cover) return;
-  // A late picture for a channel the overlay no longer shows is dropped.
+  // A late picture for a channel or song the overlay no longer shows is dropped.
   Promise.resolve()
     .then(() => channel.media())
     .then((media) => {
-      if (media && media.album_cover && tuner && tuner.peekId === id) cover.src = media.album_cover;
+      const still = tuner && tuner.peekId === id && peekShownKey === key && peekKey(channel) === key;
+      if (media && media.album_cover && still) cover.src = media.album_cover;
     })
     .catch(() => {});
+}
+
+// While the peek overlay is up, a new song on its channel replaces the one it shows.
+function refreshTunerPeek() {
+  if (!tuner || !tuner.peeking || tuner.peekId === null || !hub) return;
+  const channel = hub.get(tuner.peekId);
+  if (channel && peekKey(channel) !== peekShownKey) renderTunerPeek(tuner.peekId);
 }

@@ -24,7 +24,8 @@ function webp(buf) {
   if (chunk === "VP8L") {
     if (buf[20] !== 0x2f) throw new Error("bad VP8L signature");
     const bits = buf.readUInt32LE(21);
-    return { kind: chunk, width: (bits & 0x3fff) + 1, height: ((bits >>> 14) & 0x3fff) + 1 };
+    // The header's alpha_is_used bit: the encoder sets it only for a picture with transparency.
+    return { kind: chunk, width: (bits & 0x3fff) + 1, height: ((bits >>> 14) & 0x3fff) + 1, alpha: Boolean((bits >>> 28) & 1) };
   }
   if (chunk === "VP8 ") {
     if (buf.readUIntBE(23, 3) !== 0x9d012a) throw new Error("bad VP8 start code");

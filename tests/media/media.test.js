@@ -76,6 +76,11 @@ test("the WebP pictures have their sizes", () => {
   }
 });
 
+test("the default cover is transparent around its mark, so that as the background art it has no edge", () => {
+  const info = formats.webp(read(WWW, "assets", "icon.webp"));
+  assert.deepEqual([info.kind, info.alpha], ["VP8L", true]);
+});
+
 test("the Moxlo word mark is an SVG of 97.02 x 22.59 units behind an XML declaration", () => {
   const text = read(WWW, "assets", "moxlo_logo.svg").toString("utf8");
   assert.match(text, /^<\?xml [^>]*\?>/);

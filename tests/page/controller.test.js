@@ -252,6 +252,43 @@ test("each sheet opens from its button and closes from its close button and its 
   assert.equal(page.count("info"), 2, "the band sheet is rendered at each opening");
 });
 
+test("the band sheet opens at its top, also for another artist after the last one was scrolled", async () => {
+  const page = await startedPage();
+  page.refresh();
+  const scroll = page.byId("band-scroll");
+  page.byId("band-info-btn").click();
+  scroll.scrollTop = 480;
+  page.byId("band-close-btn").click();
+  page.setSong(2, { id: "song-b", title: "B", artist: "Band B", art: null });
+  page.refresh();
+  page.byId("band-info-btn").click();
+  assert.equal(scroll.scrollTop, 0);
+});
+
+test("the peek overlay follows a new song of its channel, and drops a late cover of the song before", async () => {
+  const page = await startedPage();
+  const lookups = holdMedia(page);
+  const wheel = page.byId("tuner-wheel");
+  wheel.dispatchEvent(new page.window.PointerEvent("pointerdown", { clientX: 200, pointerId: 3, buttons: 1, bubbles: true }));
+  const peek = () => [page.text("peek-title"), page.text("peek-artist"), page.byId("peek-cover").getAttribute("src")];
+  assert.deepEqual(peek().slice(0, 2), ["Aluko River", "Chet Porter"]);
+  await page.tick(0);
+  const before = lookups.at(-1);
+  assert.equal(before.key, FIRST_SONG);
+  page.setSong(2, { id: "song-b", title: "Brand New", artist: "Band B", art: "https://127.0.0.1:8443/b.jpg" });
+  page.refresh();
+  assert.deepEqual(peek(), ["Brand New", "Band B", "https://127.0.0.1:8443/b.jpg"], "the song on air now");
+  await page.tick(0);
+  assert.equal(lookups.at(-1).key, "song-b");
+  before.resolve({ album_cover: "https://127.0.0.1:8444/aluko.jpg" });
+  await page.tick(0);
+  assert.equal(peek()[2], "https://127.0.0.1:8443/b.jpg", "the cover of the song before is dropped");
+  lookups.at(-1).resolve({ album_cover: "https://127.0.0.1:8444/brand-new.jpg" });
+  await page.tick(0);
+  assert.equal(peek()[2], "https://127.0.0.1:8444/brand-new.jpg");
+  wheel.dispatchEvent(new page.window.PointerEvent("pointerup", { clientX: 200, pointerId: 3, bubbles: true }));
+});
+
 test("the other buttons: play, like, the cover's info overlay and the debug console", async () => {
   const page = await startedPage();
   page.http.on(`${MUSIC}/like`, { status: 200, data: {} });

@@ -3,6 +3,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { IDBFactory } = require("fake-indexeddb");
 const { createPage, START_MS } = require("./harness");
+const { installPictures } = require("./fakes/pictures");
 
 const MINUTE = 60 * 1000;
 const COVER = "https://127.0.0.1:8444/covers/aluko-river-by-chet-porter.jpg";
@@ -258,4 +259,54 @@ test("the memory map keeps 300 addresses and revokes dropped ones unless they ar
   assert.ok(page.objectUrls.revoked.has(addresses[0]), "revoked once no longer shown");
   assert.ok(page.objectUrls.revoked.has(addresses[1]));
   assert.equal(page.objectUrls.live.size, 300);
+});
+
+test("one fetch per address at a time: every asker while it runs gets the one blob address", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  const gate = page.http.hold(COVER);
+  const asks = [page.cache.get(COVER), page.cache.preload([COVER]), page.cache.get(COVER)];
+  await page.settle();
+  assert.equal(gate.count, 1, "one request for the address");
+  gate.release(picture());
+  const [first, , second] = await Promise.all(asks);
+  assert.match(first, /^blob:/);
+  assert.equal(second, first);
+  assert.equal(page.objectUrls.made, 1);
+  assert.deepEqual([...page.objectUrls.revoked], []);
+  assert.equal(page.cache.inflight.size, 0, "the finished lookup is forgotten; memory answers now");
+  assert.equal(await page.cache.get(COVER), first);
+  assert.equal(page.http.requests.length, 1);
+});
+
+test("a blob address stays valid while the cover area still loads it, and goes once nothing shows it", async () => {
+  const page = cachePage({ indexedDB: false, beforeScripts: (p) => { p.pictures = installPictures(p); } });
+  await page.cache.init();
+  page.cache.maxMemoryEntries = 1;
+  page.http.on(/\/pic-\d+\.jpg$/, picture());
+  const url = (i) => `https://127.0.0.1:8444/pic-${i}.jpg`;
+  const area = page.eval("new MediaAreaUI()");
+  page.pictures.rule = (address) => (address.startsWith("blob:") ? "hold" : { ok: true, after: 0 });
+
+  const showing = area.setImage(url(0));
+  await page.settle();
+  const [loading] = page.pictures.held.map((picture) => picture.address);
+  assert.match(loading, /^blob:/);
+  await page.cache.get(url(1)); // drops pic-0 from the memory map while its picture loads
+  assert.equal(page.cache.memoryCache.has(url(0)), false);
+  assert.equal(page.objectUrls.revoked.has(loading), false, "not revoked while it loads");
+
+  page.pictures.release(loading);
+  assert.equal(await showing, true);
+  assert.equal(area.frontLayer.getAttribute("src"), loading);
+  assert.equal(page.objectUrls.revoked.has(loading), false, "on screen now");
+
+  const next = area.setImage(url(2));
+  await page.settle();
+  page.pictures.release(page.pictures.held[0].address);
+  await next;
+  await page.tick(800);
+  area.setImageDirect("assets/icon.webp");
+  await page.cache.get(url(3));
+  assert.ok(page.objectUrls.revoked.has(loading), "revoked once neither held nor shown");
 });

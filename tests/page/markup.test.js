@@ -41,7 +41,7 @@ const ELEMENTS = [
   ["next-track-text", { classes: ["now-next"], text: "" }],
   ["actions-row", {}],
   ["like-btn", { tag: "BUTTON", classes: ["action-btn", "like-btn"], label: "Gefällt mir",
-    attrs: { "aria-label": "Gefällt mir", "aria-pressed": "false" } }],
+    attrs: { "aria-label": "Gefällt mir", "aria-pressed": "false", disabled: null } }],
   ["history-toggle-btn", { tag: "BUTTON", classes: ["action-btn"], label: "Playlist" }],
   ["eq-btn", { tag: "BUTTON", classes: ["action-btn"], label: "Equalizer" }],
   ["status-pill", { classes: ["status-pill", "hidden"], text: "Ready" }],

@@ -103,9 +103,9 @@ function radioPage(stations, options = {}) {
   return page;
 }
 
-// A pointer event of the page's window.
-function pointer(page, type, { x = 0, y = 0, id = 1 } = {}) {
-  return new page.window.PointerEvent(type, { clientX: x, clientY: y, pointerId: id, bubbles: true });
+// A pointer event of the page's window; the button is held except at the release.
+function pointer(page, type, { x = 0, y = 0, id = 1, buttons = type === "pointerup" ? 0 : 1 } = {}) {
+  return new page.window.PointerEvent(type, { clientX: x, clientY: y, pointerId: id, buttons, bubbles: true });
 }
 
 // Seeded generator for Math.random (mulberry32).

@@ -194,6 +194,74 @@ test("stop pauses and keeps the source and the station", async () => {
   assert.equal(page.player.isPlayingStation(2), false);
 });
 
+// Plays the station and lets its media time run for `seconds`, a second at a time.
+async function playFor(page, seconds) {
+  const audio = page.player.audio;
+  for (let i = 0; i < seconds; i += 1) {
+    page.fakeMedia.seek(audio, audio.currentTime + 1);
+    await page.tick(1000);
+  }
+}
+
+// The addresses that the element was asked to play, as seconds since the start.
+function opened(page) {
+  return page.fakeMedia.calls(page.player.audio).filter((call) => call.op === "play")
+    .map((call) => (Number(new URL(call.src).searchParams.get("nov")) - START_MS) / 1000);
+}
+
+test("a stream whose media time stands still is opened anew after 10 s, then 20, 40 and 60 s apart", async () => {
+  const page = radioPage([RADIO]);
+  const audio = page.player.audio;
+  page.player.play(RADIO);
+  page.fakeMedia.fire(audio, "playing");
+  await playFor(page, 30);
+  assert.deepEqual(opened(page), [0], "a stream that plays is left alone");
+
+  // The stream stops delivering at 30 s; nothing tells the page but the standing media time.
+  page.statuses.length = 0;
+  await page.tick(9000);
+  assert.deepEqual(opened(page), [0]);
+  assert.deepEqual(page.statuses, []);
+  await page.tick(1000);
+  assert.deepEqual(opened(page), [0, 40], "opened anew after 10 s without sound");
+  assert.equal(audio.getAttribute("src"), `${RADIO.url}?nov=${START_MS + 40000}`, "at a fresh address");
+  assert.deepEqual(page.fakeMedia.ops(audio).slice(-2), ["load", "play"]);
+  assert.equal(page.statuses.at(-1), "Buffering...");
+  assert.deepEqual(page.logged("warn", "[RadioPlayer] Stream stopped"), ["[RadioPlayer] Stream stopped, opening it anew"]);
+  await page.tick(200000);
+  assert.deepEqual(opened(page), [0, 40, 60, 100, 160, 220], "each try waits twice as long, up to a minute");
+  assert.equal(page.player.isPlaying, true, "it still counts as playing");
+  assert.ok(page.statuses.length >= 190 && page.statuses.every((status) => status === "Buffering..."),
+    "Buffering... the whole time");
+
+  // Sound again: the next stall is found after 10 s again.
+  page.fakeMedia.fire(audio, "playing");
+  await playFor(page, 5);
+  page.statuses.length = 0;
+  await page.tick(10000);
+  assert.deepEqual(opened(page).slice(-2), [220, 255]);
+});
+
+test("the stall watch ends with a pause, an error or a stop, and starts again with the next start", async () => {
+  const endings = [
+    ["the user pauses", (page) => page.player.stop()],
+    ["the element pauses", (page) => page.fakeMedia.fire(page.player.audio, "pause")],
+    ["a stream error", (page) => page.fakeMedia.fire(page.player.audio, "error")],
+  ];
+  for (const [name, end] of endings) {
+    const page = radioPage([RADIO]);
+    page.player.play(RADIO);
+    await page.tick(12000);
+    assert.deepEqual(opened(page), [0, 10], name);
+    end(page);
+    await page.tick(120000);
+    assert.deepEqual(opened(page), [0, 10], `${name}: no more tries`);
+    page.player.play(RADIO);
+    await page.tick(10000);
+    assert.deepEqual(opened(page), [0, 10, 132, 142], `${name}: the next start is watched again`);
+  }
+});
+
 test("isPlayingStation compares the id strictly", () => {
   const page = radioPage([RADIO]);
   page.player.play(RADIO);

@@ -191,10 +191,14 @@ test("setImage crossfades: the back layer takes the picture and the active class
 test("setImage through the image cache: the cache's address is loaded, a cache failure loads directly", async () => {
   const page = screenPage();
   const asked = [];
+  const held = [];
   page.window.imageCache = { get: async (url) => {
     asked.push(url);
     if (url.includes("broken")) throw new Error("cache broken");
     return url.startsWith("https://") ? "blob:http://app.localhost/cached-" + url.slice(-5) : url;
+  }, holdWhile: (address, work) => {
+    held.push(address);
+    return work;
   } };
   const cases = [
     ["https://m/1.jpg", "blob:http://app.localhost/cached-1.jpg", []],
@@ -213,6 +217,7 @@ test("setImage through the image cache: the cache's address is loaded, a cache f
   }
   assert.deepEqual(asked, ["https://m/1.jpg", "https://m/broken.jpg", "am/a1/c00001.jpg"],
     "only the page's assets skip the cache");
+  assert.deepEqual(held, ["blob:http://app.localhost/cached-1.jpg"], "the cache's address is held while it loads");
 });
 
 test("setImage: a picture that fails falls back to the icon; the icon failing ends it", async () => {

@@ -392,3 +392,56 @@ test("the peek overlay and the preview line follow the tuner's peek class", () =
   page.document.querySelector(".band-toggle").classList.add("hidden");
   assert.equal(page.css(".band-toggle").display, "none");
 });
+
+test("until the first load is done the splash's black is the ground and nothing of the page under it is drawn", () => {
+  const page = styledPage();
+  const drawn = () => ["app-header", "main", "tuner", "bg-art"].map((id) => page.style(id).visibility);
+  assert.equal(page.style("splash-screen").visibility, "visible");
+  assert.equal(page.window.getComputedStyle(page.document.body).backgroundColor, "rgb(0, 0, 0)");
+  assert.deepEqual(drawn(), ["hidden", "hidden", "hidden", "hidden"]);
+  page.byId("splash-screen").classList.add("fade-out");
+  assert.notEqual(page.window.getComputedStyle(page.document.body).backgroundColor, "rgb(0, 0, 0)",
+    "the body's own ground, var(--bg-dark), again");
+  assert.deepEqual(drawn(), ["visible", "visible", "visible", "visible"], "the page shows as the splash fades");
+});
+
+test("below the main area's content there is always room for the status pill", () => {
+  // Equal shares of the free height above and below the content; below, at least the pill's
+  // 6 px, its 28 px and a 4 px gap, less the area's own 8 px of padding.
+  assert.deepEqual(["content", "flex"].map((p) => rule("main::before").get(p)), ['""', "1 1 0"]);
+  assert.deepEqual(["content", "flex", "min-height"].map((p) => rule("main::after").get(p)), ['""', "1 1 0", "30px"]);
+  assert.equal(rule("main").get("padding"), "14px 20px 8px");
+  const page = styledPage();
+  const pill = page.style("status-pill");
+  assert.deepEqual([pill.bottom, pill.paddingTop, pill.paddingBottom, pill.lineHeight], ["6px", "6px", "6px", "16px"]);
+});
+
+test("the band text on the cover has the band sheet's text styles, set smaller", () => {
+  const page = styledPage();
+  const overlay = page.byId("info-content");
+  overlay.innerHTML = "<h3>Die Band</h3><p>Text <a href='https://x'>mehr</a></p><hr>";
+  const sheet = page.byId("band-sheet-body");
+  sheet.innerHTML = overlay.innerHTML;
+  const css = (root, tag) => page.window.getComputedStyle(root.querySelector(tag));
+  const heading = (root) => ["color", "fontSize", "letterSpacing", "textTransform", "marginTop"].map((p) => css(root, "h3")[p]);
+  assert.deepEqual(heading(sheet), ["rgb(255, 107, 107)", "0.72rem", "0.14em", "uppercase", "6px"]);
+  assert.deepEqual(heading(overlay), ["rgb(255, 107, 107)", "0.63rem", "0.14em", "uppercase", "5px"]);
+  assert.equal(page.style("info-overlay").fontSize, "0.8rem");
+  assert.equal(page.style("band-sheet-body").fontSize, "0.92rem");
+  assert.deepEqual([css(overlay, "a").color, css(overlay, "hr").height, css(overlay, "hr").marginTop],
+    ["rgb(255, 138, 138)", "1px", "14px"]);
+});
+
+test("tapped and dragged controls select no text; the debug console keeps CLOSE in view", () => {
+  for (const selector of ["button", ".version-text", ".art-container", "#eq-overlay", ".tuner"]) {
+    assert.equal(rule(selector).get("user-select"), "none", selector);
+    assert.equal(rule(selector).get("-webkit-user-select"), "none", selector);
+  }
+  const page = styledPage();
+  page.byId("debug-console").classList.remove("hidden");
+  const panel = page.style("debug-console");
+  assert.deepEqual([panel.display, panel.flexDirection, panel.overflow], ["flex", "column", "hidden"]);
+  assert.equal(page.window.getComputedStyle(page.document.querySelector(".debug-head")).flexShrink, "0");
+  const logs = page.style("debug-logs");
+  assert.deepEqual([logs.overflowY, logs.minHeight], ["auto", "0px"], "only the lines scroll");
+});

@@ -50,8 +50,8 @@ function needleAt(page, freq) {
   return shown(page);
 }
 
-function wheelEvent(page, type, x) {
-  page.document.getElementById("tuner-wheel").dispatchEvent(pointer(page, type, { x, id: 5 }));
+function wheelEvent(page, type, x, options = {}) {
+  page.document.getElementById("tuner-wheel").dispatchEvent(pointer(page, type, { x, id: 5, ...options }));
 }
 
 // A press, moves by the given px 16 ms apart, and a release; then the loop runs to rest.
@@ -335,6 +335,40 @@ test("the peek overlay: up at a press, follows the nearest channel, down 1100 ms
   wheelEvent(page, "pointerup", 200);
   await page.tick(5000);
   assert.equal(root.classList.contains("peek"), false);
+});
+
+test("a drag released outside the window ends at the loss of the capture or at a move without a button", async () => {
+  const endings = [
+    ["the wheel loses its capture", (page) => wheelEvent(page, "lostpointercapture", 150, { buttons: 0 })],
+    ["a move without a pressed button", (page) => wheelEvent(page, "pointermove", 150, { buttons: 0 })],
+  ];
+  for (const [name, end] of endings) {
+    const page = tunerPage();
+    page.tuner.tuneTo(2, false);
+    const root = page.document.getElementById("tuner");
+    const down = new page.window.PointerEvent("pointerdown", { clientX: 200, pointerId: 5, buttons: 1, bubbles: true,
+      cancelable: true });
+    page.document.getElementById("tuner-wheel").dispatchEvent(down);
+    assert.equal(down.defaultPrevented, true, `${name}: the press starts no text selection or native drag`);
+    await page.tick(16);
+    wheelEvent(page, "pointermove", 110);
+    const held = page.tuner.freq;
+    assert.ok(Math.abs(held - 92.35) < 1e-9, `${name}: 90 px to the left raise the needle by 3.75 MHz`);
+    end(page);
+    assert.equal(page.tuner.dragging, false, `${name}: the wheel is let go`);
+    assert.equal(page.tuner.freq, held, `${name}: the ending move does not turn the wheel`);
+    await page.tick(5000);
+    assert.equal(page.tuner.running, false, `${name}: the wheel came to rest`);
+    const rest = FM.find((channel) => channel.mhz === page.tuner.freq);
+    assert.ok(rest && rest.id !== 2, `${name}: it glided on and settled on a channel, at ${page.tuner.freq}`);
+    assert.deepEqual(page.reports, [rest.id], name);
+    assert.equal(root.classList.contains("peek"), false, `${name}: the peek overlay went down`);
+    // The bare pointer over the wheel later turns nothing.
+    wheelEvent(page, "pointermove", 40, { buttons: 0 });
+    wheelEvent(page, "pointermove", 10, { buttons: 0 });
+    await page.tick(1000);
+    assert.equal(page.tuner.freq, rest.mhz, `${name}: a bare move turns nothing`);
+  }
 });
 
 test("ribs: at angle 0 on the middle line at full size; the back half hidden, keeping its transform", () => {

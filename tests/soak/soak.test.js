@@ -22,9 +22,10 @@ const DAYS = Number(process.env.ZR_SOAK_DAYS) || 7;
 const LIKE_MAX = 500;
 const DEBUG_MAX = 500;
 const CACHE_MAX = 300;
-// Intervals of the data manager (pending check, poll, refresh); the cover slideshow adds one
-// of 8 s while a song has several pictures.
-const INTERVALS = [500, 10000, 300000];
+// Intervals of the data manager (pending check, poll, refresh) and the radio player's stall
+// watch (1 s, while a station plays); the cover slideshow adds one of 8 s while a song has
+// several pictures.
+const INTERVALS = [500, 1000, 10000, 300000];
 const SLIDESHOW_MS = 8000;
 // Heap that day 7 may hold above day 1: code that V8 compiles and optimises as more of the page
 // runs adds about 1.2 MiB in these days. A leak of one small object per poll (about 62,000 polls
@@ -56,10 +57,15 @@ async function startSoak() {
   const app = page.eval("({ dataManager, likeStore, hub, radioPlayer, imageCache: window.imageCache })");
   const staticImgs = page.document.querySelectorAll("img, video").length;
   const click = (id) => page.document.getElementById(id).click();
-  // The listener presses play; the stream starts and reports it, 4.5 s buffered ahead.
+  // The listener presses play; the stream starts and reports it, and plays on: its media time
+  // follows the clock, 4.5 s buffered ahead of it.
   click("play-pause-btn");
-  page.fakeMedia.buffer(app.radioPlayer.audio, [[0, 4.5]]);
-  page.fakeMedia.fire(app.radioPlayer.audio, "playing");
+  const audio = app.radioPlayer.audio;
+  const playingSince = page.clock.now;
+  const mediaTime = () => (page.clock.now - playingSince) / 1000;
+  Object.defineProperty(audio, "currentTime", { configurable: true, get: mediaTime });
+  page.fakeMedia.buffer(audio, () => ({ length: 1, start: () => 0, end: () => mediaTime() + 4.5 }));
+  page.fakeMedia.fire(audio, "playing");
   click("history-toggle-btn");
   click("band-info-btn");
   await page.tick(10 * 1000);
@@ -211,6 +217,8 @@ test("a week of the main page holds a bounded amount", { timeout: 15 * MINUTE },
   assert.ok(Math.abs(last.elements - first.elements) <= 2 * GALLERY_MAX,
     `elements: day 1 ${first.elements}, day ${DAYS} ${last.elements}`);
   assert.equal(last.inflight, 0);
+  const opened = page.fakeMedia.ops(app.radioPlayer.audio).filter((op) => op === "play").length;
+  assert.equal(opened, 1, "a stream that plays on is never opened anew");
   assert.ok(last.imageStore < 2 * CACHE_MAX, `picture records ${last.imageStore}`);
   assert.equal(last.likes, Math.min(likes, LIKE_MAX), `likes after ${likes} presses, each on a new song`);
   assert.equal(totals.likeRequests, likes);

@@ -22,9 +22,14 @@ ICNS_TYPES = [(b"icp4", 16), (b"icp5", 32), (b"icp6", 64), (b"ic07", 128), (b"ic
 
 
 def cover():
-    """The default cover, 1119 x 1025: the dial in white on the brand red."""
+    """The default cover, 1119 x 1025: the dial in white on a disc of the brand red. Outside
+    the dial's ring the picture is transparent, so that as the page's background art it shows
+    no edge."""
     w, h = 1119, 1025
-    body = f'<rect width="{w}" height="{h}" fill="{BRAND_RED}"/>' + dial(w / 2, h / 2 + 20, 380)
+    cx, cy, r = w / 2, h / 2 + 20, 380
+    # The disc reaches the middle of the ring (13 % of the radius wide), under its white.
+    body = (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r * (1 - 0.13 / 2):g}" fill="{BRAND_RED}"/>'
+            + dial(cx, cy, r))
     return render_png(svg(w, h, body), w, h)
 
 

@@ -31,10 +31,8 @@ class AppBootstrapper {
       const key = DataManager.songKey(start.nowPlaying);
       console.log(`[Bootstrapper] Loading cover for: ${key}`);
       const media = await this.dataManager.mediaProvider.getMedia(key, AppBootstrapper.fallbackCover(start));
-      const cover = await AppBootstrapper.localCover((media && media.album_cover) || AppBootstrapper.fallbackCover(start));
-      await AppBootstrapper.waitForPicture(cover);
+      await this.showFirstCover((media && media.album_cover) || AppBootstrapper.fallbackCover(start));
       const area = this.uiManager.mediaArea;
-      if (area) area.setImageDirect(cover);
 
       this.dataManager.activeStationId = start.id;
       this.uiManager.updateMetadataUI(start);
@@ -60,6 +58,17 @@ class AppBootstrapper {
   static fallbackCover(station) {
     const song = station.nowPlaying;
     return (song && song.art) || AppBootstrapper.DEFAULT_COVER;
+  }
+
+  // The cover on both layers once it has loaded, or failed, or after 5 s.
+  async showFirstCover(wanted) {
+    const cover = await AppBootstrapper.localCover(wanted);
+    const shown = (async () => {
+      await AppBootstrapper.waitForPicture(cover);
+      if (this.uiManager.mediaArea) this.uiManager.mediaArea.setImageDirect(cover);
+    })();
+    // A blob address of the cache stays valid while it loads, until the layers show it.
+    await (cover !== wanted ? window.imageCache.holdWhile(cover, shown) : shown);
   }
 
   // A picture from the web goes through the image cache, which hands back a local address.

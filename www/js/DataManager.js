@@ -35,11 +35,12 @@ class DataManager {
   }
 
   static makeStation(entry, url, songs) {
+    const name = hostText(entry.name) || "";
     return {
       id: entry.id,
-      name: entry.name,
-      shortcode: entry.shortcode,
-      shortName: getShortName(entry.name),
+      name,
+      shortcode: hostText(entry.shortcode) || "",
+      shortName: getShortName(name),
       url,
       nowPlaying: songs.nowPlaying,
       nextPlaying: songs.nextPlaying,
@@ -52,6 +53,11 @@ class DataManager {
     const index = new Map();
     for (const entry of entries) index.set(entry.station.id, entry);
     return index;
+  }
+
+  // Station entries that can be told apart: an entry without a numeric id is left out.
+  static identified(list) {
+    return list.filter((entry) => hostObject(entry) && hostNumber(entry.id) !== null);
   }
 
   static signature(stations) {
@@ -78,7 +84,7 @@ class DataManager {
       ]);
       if (!Array.isArray(list)) throw new Error("Unexpected /stations response");
       const index = Array.isArray(nowPlaying) ? DataManager.indexByStation(nowPlaying) : new Map();
-      const stations = list.map((entry) => {
+      const stations = DataManager.identified(list).map((entry) => {
         const playing = index.get(entry.id);
         const url = resolveUrl(entry) || (playing ? resolveUrl(playing.station) : "");
         return DataManager.makeStation(entry, url, playing ? DataManager.songsOf(playing) : DataManager.noData());
@@ -104,7 +110,7 @@ class DataManager {
       const list = await this.azuraClient.getStations();
       if (!Array.isArray(list) || list.length === 0) return false;
       const known = new Map(this.stations.map((station) => [station.id, station]));
-      const stations = list.map((entry) => {
+      const stations = DataManager.identified(list).map((entry) => {
         const old = known.get(entry.id);
         const url = resolveUrl(entry) || (old ? old.url : "");
         return DataManager.makeStation(entry, url, old || DataManager.noData());

@@ -11,8 +11,13 @@ class ImageCache {
     // Web address -> blob address, least recently used first. Bounded: the page runs for days.
     this.memoryCache = new Map();
     this.maxMemoryEntries = 300;
-    // Blob addresses dropped from the map while still on screen; revoked once nothing shows them.
+    // Blob addresses dropped from the map while still on screen or held; revoked once nothing
+    // shows or holds them.
     this.retired = new Set();
+    // Blob address -> how many callers still load it in a detached picture.
+    this.holds = new Map();
+    // Web address -> the lookup under way for it, which every later asker shares.
+    this.inflight = new Map();
     // When expired records were last removed: the page runs for days, so not only at opening.
     this.lastCleanup = 0;
   }
@@ -105,15 +110,25 @@ class ImageCache {
     });
   }
 
-  async get(url) {
-    if (!url) return null;
-    if (!/^https?:\/\//.test(url)) return url;
+  get(url) {
+    if (!url) return Promise.resolve(null);
+    if (!/^https?:\/\//.test(url)) return Promise.resolve(url);
     const known = this.memoryCache.get(url);
     if (known) {
       this.memoryCache.delete(url);
       this.memoryCache.set(url, known);
-      return known;
+      return Promise.resolve(known);
     }
+    const running = this.inflight.get(url);
+    if (running) return running;
+    const lookup = this.lookup(url).finally(() => this.inflight.delete(url));
+    this.inflight.set(url, lookup);
+    return lookup;
+  }
+
+  // One address's way to a blob address: the database, else the web; the web address itself
+  // when the picture cannot be had.
+  async lookup(url) {
     try {
       const record = await this.readRecord(url);
       if (record && record.blob && !this.isExpired(record, Date.now())) {
@@ -211,9 +226,25 @@ class ImageCache {
     return address;
   }
 
-  // Revokes a blob address unless the document still shows it; then it waits in `retired`.
+  // A blob address that a caller loads in a detached picture stays valid until `work` has
+  // settled: by then the document shows it, or nobody wants it any more. Answers `work`.
+  holdWhile(address, work) {
+    this.holds.set(address, (this.holds.get(address) || 0) + 1);
+    return Promise.resolve(work).finally(() => {
+      const count = this.holds.get(address) - 1;
+      if (count > 0) {
+        this.holds.set(address, count);
+        return;
+      }
+      this.holds.delete(address);
+      if (this.retired.has(address)) this.release(address);
+    });
+  }
+
+  // Revokes a blob address unless the document shows it or a caller holds it; then it waits
+  // in `retired`.
   release(address) {
-    if (ImageCache.isShown(address)) {
+    if (this.holds.has(address) || ImageCache.isShown(address)) {
       this.retired.add(address);
       return;
     }

@@ -100,7 +100,7 @@ class MediaAreaUI {
       console.warn("[MediaAreaUI] Image layers not found!");
       return false;
     }
-    const loading = MediaAreaUI.loadPicture(address).then((loaded) => {
+    let loading = MediaAreaUI.loadPicture(address).then((loaded) => {
       if (!loaded) console.warn(`[MediaAreaUI] Failed to load: ${wanted}`);
       // A newer request has the say: what an older one loads, or fails to load, changes nothing.
       if (request !== this.requests) return false;
@@ -108,6 +108,8 @@ class MediaAreaUI {
       else if (wanted !== MediaAreaUI.FALLBACK) this.setImage(MediaAreaUI.FALLBACK);
       return loaded;
     });
+    // A blob address of the cache stays valid until the layer shows it or it is not wanted.
+    if (address !== wanted) loading = window.imageCache.holdWhile(address, loading);
     return MediaAreaUI.within(loading, MediaAreaUI.LOAD_LIMIT_MS, false);
   }
 

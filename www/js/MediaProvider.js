@@ -40,9 +40,21 @@ class MediaProvider {
     return lookup;
   }
 
+  // The members the page reads; one of the wrong type counts as absent. Others stay untouched.
+  static clean(record) {
+    for (const key of ["album_cover", "artist_image", "band_info", "artist", "song_id"]) {
+      if (key in record && hostText(record[key]) === null) delete record[key];
+    }
+    for (const key of ["artist_images", "artist_banners", "album_images"]) {
+      if (key in record) record[key] = hostTextList(record[key]);
+    }
+    return record;
+  }
+
   async lookup(songId, fallbackCover) {
     try {
-      const record = await this.musicClient.getEnrichedMetadata(songId);
+      const answer = await this.musicClient.getEnrichedMetadata(songId);
+      const record = answer ? MediaProvider.clean(answer) : null;
       if (!record) {
         console.warn("[MediaProvider] No data for:", songId);
         const fallback = MediaProvider.fallback(fallbackCover);

@@ -8,16 +8,30 @@ class RadioPlayer {
   static SERVER_DELAY = 1.5;
   // Buffered audio this far ahead or more is not believed.
   static MAX_AHEAD = 120;
+  // A stream whose media time has not advanced for this long while it should play is opened
+  // anew; each further try waits twice as long as the one before, up to RETRY_MAX_MS.
+  static STALL_MS = 10000;
+  static RETRY_MAX_MS = 60000;
+  static WATCH_MS = 1000;
 
   constructor() {
     this.audio = null;
     this.currentStationId = null;
     this.isPlaying = false;
     this.resumedWhileHidden = false;
+    // The stall watch: the stream's address, the media time last seen, when it last advanced,
+    // how often the stream was opened anew since, and when the next try is due.
+    this.streamUrl = "";
+    this.watchTimer = null;
+    this.watchedTime = 0;
+    this.lastProgressAt = 0;
+    this.retries = 0;
+    this.nextTryAt = 0;
     this.handlers = {
       playing: () => {
         this.resumedWhileHidden = false;
         this.setPlaying(true);
+        if (this.watchTimer === null) this.watch();
       },
       pause: () => this.onPause(),
       waiting: () => this.showStatus("Buffering..."),
@@ -47,8 +61,16 @@ class RadioPlayer {
     this.currentStationId = station.id;
     this.resumedWhileHidden = false;
     this.showStatus("Connecting...");
-    // A fresh address each time, so the stream starts at its live edge and not from a cache.
-    const address = station.url + (station.url.includes("?") ? "&" : "?") + "nov=" + Date.now();
+    this.streamUrl = station.url;
+    this.open();
+    this.setPlaying(true);
+    this.watch();
+  }
+
+  // Opens the stream at a fresh address, so that it starts at its live edge and not from a cache.
+  open() {
+    const url = this.streamUrl;
+    const address = url + (url.includes("?") ? "&" : "?") + "nov=" + Date.now();
     const audio = this.audio;
     audio.src = address;
     audio.load();
@@ -57,13 +79,54 @@ class RadioPlayer {
       console.error("[RadioPlayer] Play Fail:", error);
       this.handleError(error);
     });
-    this.setPlaying(true);
   }
 
   stop() {
     // The source stays on the element: removing it would raise an error event.
     if (this.audio) this.audio.pause();
     this.setPlaying(false);
+  }
+
+  // ---- Stall watch ----
+
+  // A stream can stop delivering without an error; while the page wants it playing, its media
+  // time is watched, and a stream that has stopped is opened anew. The state stays "playing".
+  watch() {
+    this.noteProgress();
+    if (this.watchTimer === null) this.watchTimer = setInterval(() => this.checkProgress(), RadioPlayer.WATCH_MS);
+  }
+
+  unwatch() {
+    if (this.watchTimer !== null) clearInterval(this.watchTimer);
+    this.watchTimer = null;
+  }
+
+  noteProgress() {
+    this.watchedTime = this.audio ? this.audio.currentTime : 0;
+    this.lastProgressAt = Date.now();
+    this.retries = 0;
+    this.nextTryAt = this.lastProgressAt + RadioPlayer.STALL_MS;
+  }
+
+  checkProgress() {
+    const audio = this.audio;
+    if (!this.isPlaying || !audio) {
+      this.unwatch();
+      return;
+    }
+    if (audio.currentTime > this.watchedTime) {
+      this.noteProgress();
+      return;
+    }
+    const now = Date.now();
+    if (now - this.lastProgressAt < RadioPlayer.STALL_MS) return;
+    this.showStatus("Buffering...");
+    if (now < this.nextTryAt) return;
+    this.retries += 1;
+    this.nextTryAt = now + Math.min(RadioPlayer.STALL_MS * 2 ** this.retries, RadioPlayer.RETRY_MAX_MS);
+    console.warn("[RadioPlayer] Stream stopped, opening it anew");
+    this.open();
+    this.watchedTime = audio.currentTime;
   }
 
   // The engine suspends media that has not sounded yet when the page becomes hidden, so a
@@ -92,6 +155,7 @@ class RadioPlayer {
     if (!source || source.includes("localhost") || source === window.location.href) return;
     console.error("[RadioPlayer] Error:", error);
     this.isPlaying = false;
+    this.unwatch();
     this.showStatus("Stream Error");
     this.updateState();
   }
@@ -139,6 +203,7 @@ class RadioPlayer {
 
   setPlaying(playing) {
     this.isPlaying = playing;
+    if (!playing) this.unwatch();
     this.updateState();
   }
 

@@ -238,9 +238,15 @@ class Tuner {
     wheel.addEventListener("pointermove", (event) => this.move(event));
     wheel.addEventListener("pointerup", () => this.release());
     wheel.addEventListener("pointercancel", () => this.release());
+    // A release outside the window may reach the wheel only as the loss of its capture, or not
+    // at all; the next move without a pressed button then ends the drag.
+    wheel.addEventListener("lostpointercapture", () => this.release());
   }
 
   press(event) {
+    // The wheel takes the whole gesture: no text selection or native drag starts with it, which
+    // would take the pointer's release away from the wheel.
+    event.preventDefault();
     this.dragging = true;
     this.target = null;
     this.vel = 0;
@@ -260,6 +266,10 @@ class Tuner {
   // A move to the right lowers the frequency.
   move(event) {
     if (!this.dragging) return;
+    if (event.buttons === 0) {
+      this.release();
+      return;
+    }
     const now = performance.now();
     const change = (-(event.clientX - this.pointerX) * this.bandTable.step) / PX_PER_STEP;
     this.freq = this.clamp(this.freq + change);

@@ -15,6 +15,24 @@ function playMedia(element, onRefused) {
   });
 }
 
+// Fields of the hosts' answers: a value of the wrong type counts as absent (null, or an empty
+// list), so that it never reaches the screen as "NaN", "null" or "[object Object]".
+function hostText(value) {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+function hostNumber(value) {
+  return typeof value === "number" && Number.isFinite(value) ? value : null;
+}
+
+function hostObject(value) {
+  return value !== null && typeof value === "object" && !Array.isArray(value) ? value : null;
+}
+
+function hostTextList(value) {
+  return Array.isArray(value) ? value.filter((entry) => hostText(entry) !== null) : [];
+}
+
 // The station name without the leading product word ("ZENTROVA 80s" -> "80s").
 function getShortName(name) {
   if (!name) return "";
@@ -52,53 +70,56 @@ function resolveUrl(station) {
 // Start and end of the song on air in unix seconds. The server's start time is trusted only
 // while it stays within 30 s of the start computed on the local clock from `elapsed`.
 function songTimes(nowPlaying) {
-  if (!nowPlaying) return { playedAt: null, endsAt: null };
+  if (!hostObject(nowPlaying)) return { playedAt: null, endsAt: null };
   const now = Date.now() / 1000;
-  const localStart = Number.isFinite(nowPlaying.elapsed) ? now - nowPlaying.elapsed : null;
-  const served = Number(nowPlaying.played_at) || 0;
+  const elapsed = hostNumber(nowPlaying.elapsed);
+  const localStart = elapsed !== null ? now - elapsed : null;
+  const served = hostNumber(nowPlaying.played_at) || 0;
   const trusted = served !== 0 && (localStart === null || Math.abs(served - localStart) < 30);
   const playedAt = trusted ? served : localStart;
-  const duration = Number(nowPlaying.duration) || 0;
+  const duration = hostNumber(nowPlaying.duration) || 0;
   const endsAt = playedAt && duration ? playedAt + duration : null;
   return { playedAt, endsAt };
 }
 
 function parseNowPlaying(entry) {
   if (!entry) return { title: "Zentrova", artist: "Radio", art: null };
-  const nowPlaying = entry.now_playing || null;
-  const song = (nowPlaying && nowPlaying.song) || {};
+  const nowPlaying = hostObject(entry.now_playing);
+  const song = (nowPlaying && hostObject(nowPlaying.song)) || {};
   const times = songTimes(nowPlaying);
   return {
-    id: song.id || null,
-    title: song.title || "Unknown Title",
-    artist: song.artist || "Unknown Artist",
-    album: song.album || "",
-    art: song.art || null,
+    id: hostText(song.id),
+    title: hostText(song.title) || "Unknown Title",
+    artist: hostText(song.artist) || "Unknown Artist",
+    album: hostText(song.album) || "",
+    art: hostText(song.art),
     playedAt: times.playedAt,
     endsAt: times.endsAt,
   };
 }
 
 function parseNextPlaying(entry) {
-  const song = entry && entry.playing_next && entry.playing_next.song;
+  const next = entry && hostObject(entry.playing_next);
+  const song = next && hostObject(next.song);
   if (!song) return { title: "Unknown", artist: "Unknown" };
   return {
-    id: song.id || null,
-    title: song.title || "Unknown",
-    artist: song.artist || "Unknown",
-    art: song.art || null,
+    id: hostText(song.id),
+    title: hostText(song.title) || "Unknown",
+    artist: hostText(song.artist) || "Unknown",
+    art: hostText(song.art),
   };
 }
 
 function parseHistory(entry) {
   if (!entry || !Array.isArray(entry.song_history)) return [];
+  const absent = (value) => (value === null ? undefined : value);
   return entry.song_history
-    .filter((item) => item && item.song)
+    .filter((item) => hostObject(item) && hostObject(item.song))
     .map((item) => ({
-      title: item.song.title,
-      artist: item.song.artist,
-      art: item.song.art,
-      played_at: item.played_at,
+      title: absent(hostText(item.song.title)),
+      artist: absent(hostText(item.song.artist)),
+      art: absent(hostText(item.song.art)),
+      played_at: absent(hostNumber(item.played_at)),
     }));
 }
 

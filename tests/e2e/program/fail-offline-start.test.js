@@ -6,14 +6,19 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { startSession } = require("../support");
-const { startPlayer, prefsFile, artifactsDir } = require("./player");
+const { startPlayer, prefsFile, artifactsDir, MPRIS_NAME } = require("./player");
 const {
-  dotState, waitForDot, watchPill, fetchPicture, waitForCover, waitForSound, waitForSilence, taggedLines,
+  dotState, waitForDot, watchPill, pillLit, fetchPicture, waitForCover, rmsNow, waitForSound, waitForSilence,
+  taggedLines, SILENCE,
 } = require("./fail-common");
 
 const DEMO_IDS = ["2", "4", "5", "6"];
 const DEMO_TITLES = ["Demo Mode (Main)", "80s Hits (Demo)", "Love Songs (Demo)", "Moxlo-Modus (Demo)"];
 const artifacts = artifactsDir("fail-offline-start");
+// How long the stand-in holds the stream back, and how soon after it flows again the sound
+// must be back: the page opens a stream anew once it has been silent for 10 s.
+const STALL_S = 15;
+const RECOVERY_MS = 15000;
 
 // Steps through the dial with the next-station media key while nothing plays and resolves
 // with the stations it lands on, as stored in prefs.json.
@@ -104,13 +109,37 @@ test("started while the radio and music hosts are down, the player runs on demo 
     assert.ok(app.running);
   });
 
-  await t.test("a stalled stream falls silent; Play afterwards opens it anew and it sounds again", async () => {
+  await t.test("a stalled stream falls silent while it counts as playing, and sounds again by itself once it flows", async () => {
     assert.ok(playingStream, "a station plays");
     const shortcode = playingStream.path.split("/")[2];
+    const nov = (request) => new URLSearchParams(request.query).get("nov");
+    const statusChanges = await session.bus.monitor(`org.mpris.MediaPlayer2.${MPRIS_NAME}`);
+    const since = radio.mark();
     await radio.stall(shortcode, true);
-    await waitForSilence(session);
+    let waiting;
+    try {
+      const stalledAt = Date.now();
+      await waitForSilence(session);
+      // The rest of the stall, recorded: not a sound, while the page says it is buffering.
+      const rest = STALL_S - (Date.now() - stalledAt) / 1000;
+      assert.ok(rest >= 3, `silence came ${STALL_S - rest} s into the stall`);
+      assert.ok((await rmsNow(session, rest)) < SILENCE, "a sound during the stall");
+      waiting = pillLit(await session.screenshot(path.join(artifacts, "stalled.png"), main));
+      assert.equal(await mpris.status(), "Playing");
+    } finally {
+      await radio.stall(shortcode, false);
+    }
+    await waitForSound(session, RECOVERY_MS);
+    assert.equal(await mpris.status(), "Playing");
+    assert.ok(waiting, "no status showed while it waited");
+    const reopened = radio.requests({ path: playingStream.path, since }).filter((r) => nov(r) !== nov(playingStream));
+    assert.ok(reopened.length > 0, "the stream was not asked for anew");
+    assert.doesNotMatch(statusChanges.output(), /PlaybackStatus': <'(Paused|Stopped)'>/, "the media controls left playing");
+    await statusChanges.stop();
     assert.ok(app.running);
-    await radio.stall(shortcode, false);
+  });
+
+  await t.test("Pause and Play afterwards open the stream anew and it sounds", async () => {
     const since = radio.mark();
     await (await menu()).click("Play / Pause");
     await mpris.waitForStatus("Paused");

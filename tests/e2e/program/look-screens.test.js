@@ -2,7 +2,7 @@
 // The look of the real program as a user sees it: the main window at its default size and at
 // its smallest, with a station playing and with each sheet opened by its button and closed
 // again, and the mini window; every state is kept as a PNG in the artifacts folder and checked
-// by colour.
+// by colour. The first frame the page draws is its splash.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
@@ -12,9 +12,8 @@ const look = require("./look");
 
 // The action circles are 40 px in windows up to 740 px high.
 const SIZES = [
-  { width: 430, height: 900, circle: 44, pillClear: true },
-  // The main area is full here: the pill, 6 px above its lower edge, lies over the labels.
-  { width: 360, height: 640, circle: 40, pillClear: false },
+  { width: 430, height: 900, circle: 44 },
+  { width: 360, height: 640, circle: 40 },
 ];
 const MINI_GROUND = "#1c1617";
 
@@ -73,12 +72,29 @@ function edgeStrays(shot, bands) {
   return stray.slice(0, 5);
 }
 
+// The largest change of the mean colour, from a row to the one two rows below, in a strip of
+// the left margin between the logo bar's shadow and the tuner panel's, where only the ground
+// and the background art lie: a picture's edge there shows as a step, { y, step }.
+function marginStep(shot, { logo, panelTop }) {
+  const strip = { x: 2, width: 14 };
+  const rows = [];
+  for (let y = logo.bottom + 16; y < panelTop - 45; y++) rows.push(shot.meanColour({ ...strip, y, height: 1 }));
+  let worst = { y: null, step: 0 };
+  for (let i = 2; i < rows.length; i++) {
+    const step = Math.max(...["r", "g", "b"].map((c) => Math.abs(rows[i][c] - rows[i - 2][c])));
+    if (step > worst.step) worst = { y: logo.bottom + 16 + i, step };
+  }
+  return worst;
+}
+
 function checkPage(shot, { logo, panelTop }, label) {
   const { width, height } = shot;
   assert.ok(blackShare(shot) < 0.25, `${label}: ${(100 * blackShare(shot)).toFixed(0)} % of the window is black (the splash?)`);
   const upper = { x: 0, y: logo.bottom + 4, width, height: Math.min(60, panelTop - logo.bottom - 8) };
   const ground = shot.dominantColour(upper, { bits: 4 });
   assert.ok(colourDistance(ground, look.BRAND_RED) < 30, `${label}: the upper main area is ${ground.hex}, not the brand red`);
+  const edge = marginStep(shot, { logo, panelTop });
+  assert.ok(edge.step <= 6, `${label}: the background has an edge at row ${edge.y} (a step of ${edge.step})`);
 
   const margin = shot.dominantColour({ x: 3, y: panelTop + 26, width: 10, height: height - panelTop - 30 });
   assert.ok(look.isPanelColour(margin), `${label}: the tuner panel's margin is ${margin.hex}`);
@@ -213,10 +229,24 @@ function ring(shot, diameter, region) {
   return look.circles(shot, isRing, diameter, region, 2).find((c) => c.count < 0.5 * c.width * c.height);
 }
 
+// A frame that is not the window's ground alone, which the window shows until the page paints.
+function pagePainted(shot) {
+  const ground = shot.dominantColour(undefined, { bits: 4 });
+  return colourDistance(ground, look.BRAND_RED) > 20 || ground.share < 0.98;
+}
+
 test("the main window and the mini window look as designed", async (t) => {
-  const player = await startPlayer(t);
+  const player = await startPlayer(t, { firstFrame: pagePainted });
   const { session, main } = player;
   const dir = artifactsDir("look");
+
+  await t.test("the page's first frame is its splash", async () => {
+    const first = await player.firstFrame;
+    assert.ok(first, "no frame of the page was seen");
+    first.image.writePng(path.join(dir, "main-first-frame.png"));
+    assert.ok(first.index > 0, "the window was not watched from before the page's first paint");
+    assert.ok(blackShare(first.image) > 0.9, `the first frame of the page is ${(100 * blackShare(first.image)).toFixed(0)} % black, not the splash`);
+  });
 
   // Play through the tuner's play button, as a user starts the radio.
   await steady(session, main, (s) => layout(s, SIZES[0].circle), "the page's layout");
@@ -250,7 +280,7 @@ test("the main window and the mini window look as designed", async (t) => {
       // Pause and play again: "Connecting..." shows in the status pill, below the action row.
       await pressPlay({ session, main, player }, "Paused");
       await pressPlay({ session, main, player }, "Playing");
-      if (size.pillClear) await checkPill({ session, main, dir, name, page, playlist, lowest });
+      await checkPill({ session, main, dir, name, page, playlist, lowest });
       const context = { session, main, dir, name, size, page };
       const actionButton = (index) => (s) => {
         const circles = look.actionCircles(s, size.circle, { x: 0, y: page.logo.bottom, width: s.width, height: page.panelTop - page.logo.bottom });

@@ -8,7 +8,9 @@ const assert = require("node:assert/strict");
 const { startSession, loudness, sleep, until } = require("../support");
 const { STATIONS } = require("../../../tools/dev-radio/lib/catalog");
 const { startPlayer, artifactsDir, prefsFile } = require("./player");
-const { Page, onAir, tooltipFor, waitForTooltip, nextRegularPoll, waitForLevel, rootAbove } = require("./play-page");
+const {
+  Page, LAYOUT, changedShare, onAir, tooltipFor, waitForTooltip, nextRegularPoll, waitForLevel, rootAbove,
+} = require("./play-page");
 
 const AGENT = "ZENTROVA-Radio-Desktop";
 const byPage = (e) => e.userAgent === AGENT;
@@ -16,6 +18,20 @@ const root = (id) => STATIONS.find((s) => s.id === id).sound.root;
 // The dial from left to right: the stations' fixed spots, the one without a fixed spot (9) on
 // the first free spot at 89.5 MHz.
 const DIAL = [2, 9, 4, 5, 6];
+
+// The play button's white disc in the readout row (the peek overlay covers it while it is up),
+// and a dial window whose needle has not moved between two screenshots.
+const playButtonShows = (shot) => {
+  let white = 0;
+  for (let yy = LAYOUT.playButton.y - 26; yy < LAYOUT.playButton.y + 26; yy++) {
+    for (let xx = LAYOUT.playButton.x - 26; xx < LAYOUT.playButton.x + 26; xx++) {
+      const c = shot.pixel(xx, yy);
+      if (Math.min(c.r, c.g, c.b) > 245) white++;
+    }
+  }
+  return white > 1500;
+};
+const stillDial = (a, b) => changedShare(a, b, LAYOUT.scale) < 0.002;
 
 test("first start, the tray's Play / Pause and the media keys", async (t) => {
   const session = await startSession({ t });
@@ -167,5 +183,34 @@ test("first start, the tray's Play / Pause and the media keys", async (t) => {
     await streamOf(lowest, since);
     await waitForLevel(session);
     assert.ok((await loudness(await session.audio.record(1))).rms > 0.05, "playing again");
+  });
+
+  await t.test("drags of the wheel released above the window let it go: the dial settles, the bare pointer turns nothing", async () => {
+    const before = p.prefs().zr_station;
+    const { x, y } = LAYOUT.wheel;
+    // The peek overlay lies over the readout row while the wheel is held or moving, and goes
+    // down once it rests: then the play button's white disc shows, and the dial stands still.
+    const atRest = (what) => {
+      let last = null;
+      return until(what, async () => {
+        const shot = await page.shot();
+        const still = last && stillDial(last, shot);
+        last = shot;
+        return still && playButtonShows(shot) ? shot : null;
+      }, { timeoutMs: 12000, intervalMs: 400 }).catch(() => page.fail(what));
+    };
+    // To the left raises the needle; then over the page and out of the window's top, where
+    // the button is released. Twice: a second drag used to keep the wheel held.
+    for (const round of [1, 2]) {
+      await session.windows.drag([{ x, y }, { x: x - 60, y }, { x: x - 100, y: 300 }, { x: x - 120, y: -10 }], { window: p.main });
+      const rest = await atRest(`drag ${round}: the wheel to come to rest`);
+      await session.windows.drag([{ x: 40, y }, { x: 150, y }, { x: 260, y }, { x: 390, y }, { x: 300, y: y - 30 }], { button: 0, window: p.main });
+      await sleep(1500);
+      const after = await page.shot(`dial-after-bare-moves-${round}`);
+      assert.ok(stillDial(rest, after), `drag ${round}: the bare pointer moved the needle`);
+      assert.ok(playButtonShows(after), `drag ${round}: the bare pointer brought the peek overlay up`);
+    }
+    assert.notEqual(p.prefs().zr_station, before, "the dial settled on another station");
+    assert.equal(await mpris.status(), "Playing", "the dial switches no sound");
   });
 });

@@ -17,6 +17,9 @@ const LAYOUT = {
   // The FM / AM switch: the band on the dial in large letters, the other one small.
   bandSwitch: { x: 357, y: 680, width: 56, height: 28 },
   cover: { x: 65, y: 143, width: 300, height: 300 },
+  // The dial window and the middle of the wheel under it.
+  scale: { x: 20, y: 740, width: 390, height: 74 },
+  wheel: { x: 215, y: 857 },
   // The connection dots in the header, left of the info button: radio host first.
   statusDots: { x: 330, y: 4, width: 64, height: 16 },
 };

@@ -52,7 +52,9 @@ async function waitUntilReady(session, windowId, timeoutMs = 30000) {
 // window shows, its tray item is registered, its page has asked the radio host for what plays
 // and its splash is gone. Options: prefs (an object written as prefs.json first), args, devRadio (options of the
 // stand-in; `false` to start none), env, session, radio, watcher, program (another binary of
-// the program than the build's).
+// the program than the build's), and firstFrame: a probe of the main window's frames from the
+// moment it shows; the result's `firstFrame` then resolves with the first frame it accepts
+// (Windows.firstFrame).
 async function startPlayer(t, options = {}) {
   const session = options.session || (await startSession({ t, env: options.env }));
   const radio = options.radio || (options.devRadio === false ? null : await session.startDevRadio(options.devRadio || {}));
@@ -61,6 +63,7 @@ async function startPlayer(t, options = {}) {
   const since = radio ? radio.mark() : 0;
   const app = session.spawn(options.program || PROGRAM, options.args || []);
   const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+  const firstFrame = options.firstFrame ? session.windows.firstFrame(main, options.firstFrame) : null;
   const tray = await session.trayItemFrom(watcher);
   if (radio) await radio.waitForRequest({ path: /^\/api\/nowplaying/, since }, 30000);
   await waitUntilReady(session, main);
@@ -73,6 +76,7 @@ async function startPlayer(t, options = {}) {
     app,
     tray,
     main,
+    firstFrame,
     mpris: session.mpris(MPRIS_NAME),
     prefs: () => session.readConfig(prefsFile()),
   };

@@ -7,7 +7,7 @@
 // (which it turns into WM_DELETE_WINDOW), and it is small.
 const path = require("node:path");
 const { until } = require("./exec");
-const { parseXwd } = require("./image");
+const { Image, parseXwd } = require("./image");
 
 const OPENBOX_RC = path.join(__dirname, "openbox-rc.xml");
 
@@ -198,6 +198,19 @@ class Windows {
     await this.tool("xdotool", [...move, "click", String(button)]);
   }
 
+  // The pointer through `points` ({ x, y } of the screen, or of the window `window`; they may
+  // lie outside it), 50 ms apart: with `button` held from the first point to the last (a drag),
+  // or with none pressed (button 0).
+  async drag(points, { button = 1, window } = {}) {
+    const origin = window === undefined ? { x: 0, y: 0 } : await this.geometry(window);
+    const moves = points.map(({ x, y }) => ["mousemove", String(origin.x + x), String(origin.y + y)]);
+    const [first, ...rest] = moves;
+    const args = [...first, ...(button ? ["mousedown", String(button)] : [])];
+    for (const move of rest) args.push("sleep", "0.05", ...move);
+    if (button) args.push("mouseup", String(button));
+    await this.tool("xdotool", args);
+  }
+
   // Key presses (xdotool names: "ctrl+q", "Escape") to the focused window.
   async key(...keys) {
     await this.tool("xdotool", ["key", "--clearmodifiers", ...keys]);
@@ -213,6 +226,42 @@ class Windows {
       const info = await this.info(id);
       return (await probe(info, await this.state(id))) ? info : null;
     }, { timeoutMs, intervalMs: 100 });
+  }
+
+  // Watches the window's area frame by frame from now on (ffmpeg's X11 grab, `fps` frames a
+  // second, without the pointer) and resolves with the first frame for which `probe(image)`
+  // holds, as { image, index } (index 0: the first frame grabbed), or with null when the
+  // grab ends or `timeoutMs` passes first.
+  async firstFrame(id, probe, { fps = 30, timeoutMs = 30000 } = {}) {
+    const g = await this.geometry(id);
+    const size = g.width * g.height * 3;
+    const grab = this.session.spawn("ffmpeg", [
+      "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-framerate", String(fps),
+      "-video_size", `${g.width}x${g.height}`, "-i", `${this.session.display}+${g.x},${g.y}`,
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1",
+    ], { name: "ffmpeg x11grab", binaryStdout: true });
+    return new Promise((resolve) => {
+      let pending = Buffer.alloc(0);
+      let index = 0;
+      let done = false;
+      const finish = (value) => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        grab.stop().finally(() => resolve(value));
+      };
+      const timer = setTimeout(() => finish(null), timeoutMs);
+      grab.child.stdout.on("data", (chunk) => {
+        pending = Buffer.concat([pending, chunk]);
+        while (!done && pending.length >= size) {
+          const image = new Image(g.width, g.height, Buffer.from(pending.subarray(0, size)));
+          pending = pending.subarray(size);
+          if (probe(image)) finish({ image, index });
+          index += 1;
+        }
+      });
+      grab.exited.then(() => finish(null));
+    });
   }
 
   // The screen as the user sees it, or the part a window covers; written as PNG to `file`.

@@ -11,7 +11,7 @@ class MusicClient {
     console.log("[MusicClient] getEnrichedMetadata:", songId);
     if (!songId) return null;
     try {
-      return await this.read("/song/" + encodeURIComponent(songId));
+      return await this.read("/song/" + encodeURIComponent(MusicClient.wellFormed(String(songId))));
     } catch (error) {
       console.error("[MusicClient] Fetch Failed:", error);
       MusicClient.report("err");
@@ -74,10 +74,17 @@ class MusicClient {
     } else if (data !== undefined && data !== null) {
       record = data;
     }
-    if (record === null && (body.song_id || body.artist || body.artist_image || body.album_cover)) {
+    const flat = ["song_id", "artist", "artist_image", "album_cover"].some((key) => hostText(body[key]) !== null);
+    if (record === null && flat) {
       record = body;
     }
     return record !== null && typeof record === "object" && !Array.isArray(record) ? record : null;
+  }
+
+  // Text with every lone surrogate replaced by U+FFFD, as a browser encodes it in an address;
+  // encodeURIComponent throws on a lone surrogate.
+  static wellFormed(text) {
+    return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
   }
 
   static report(state) {

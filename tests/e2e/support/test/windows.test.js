@@ -149,3 +149,22 @@ test("screenshots show the windows' colours, and PNG files read back the same", 
   if (!t.skipped) assert.ok(Image.readPng(other).data.equals(shot.data), "ImageMagick's PNG reads back the same");
   await program.stop();
 });
+
+test("the window's frames are watched until one shows what the probe waits for", async () => {
+  const { program, id } = await xlogo("160x120+400+300", ["#00ff00", "#000000"]);
+  let seen = 0;
+  const watching = session.windows.firstFrame(id, (image) => {
+    seen += 1;
+    return image.dominantColour().hex === "#ffff00";
+  });
+  // Once a few frames have come in, a yellow window covers the green one.
+  while (seen < 3) await new Promise((resolve) => setTimeout(resolve, 50));
+  const yellow = await xlogo("160x120+400+300", ["#ffff00", "#000000"]);
+  const first = await watching;
+  assert.ok(first && first.index >= 3, `the first yellow frame: ${first && first.index}`);
+  assert.deepEqual([first.image.width, first.image.height], [160, 120]);
+  assert.equal(first.image.dominantColour().hex, "#ffff00");
+  assert.equal(await session.windows.firstFrame(id, () => false, { timeoutMs: 500 }), null, "none within the time");
+  await yellow.program.stop();
+  await program.stop();
+});

@@ -9,24 +9,74 @@ function(zr_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZR_WARNINGS}>)
 endfunction()
 
-# zr_library(name [SOURCES ...] [DEPS ...] [INCLUDE_ROOT dir])
-# A static library whose headers are included relative to INCLUDE_ROOT (default: src/); without
-# SOURCES, a library of headers only.
+# zr_library(name [SOURCES ...] [DEPS ...] [HEADERS_IN folder] [ONLY header ...]
+#            [EXCEPT header ...])
+# The library of one component: its SOURCES, and the headers of one folder (HEADERS_IN, by
+# default that of the calling CMakeLists.txt), which users include by their path below src/,
+# platform/ or tools/, such as "bridge/commands.h" or "shell/gtk/uri.h". Each library has an
+# include folder of its own holding just those headers, so a file sees the headers of the
+# libraries its target links (DEPS, and theirs in turn) and of no others: an include that its
+# target does not declare fails to build. ONLY exports just the listed headers of the folder;
+# EXCEPT keeps the listed ones to the library's own sources. Without SOURCES, a library of
+# headers only.
 function(zr_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_INCLUDE_ROOT)
-    set(ARG_INCLUDE_ROOT "${CMAKE_SOURCE_DIR}/src")
+  cmake_parse_arguments(ARG "" "HEADERS_IN" "SOURCES;DEPS;ONLY;EXCEPT" ${ARGN})
+  set(folder "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_HEADERS_IN)
+    get_filename_component(folder "${ARG_HEADERS_IN}" ABSOLUTE BASE_DIR "${folder}")
   endif()
+  zr_header_folder(headers ${name} "${folder}" ONLY ${ARG_ONLY} EXCEPT ${ARG_EXCEPT})
   if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${ARG_INCLUDE_ROOT}")
+    target_include_directories(${name} INTERFACE "${headers}")
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
+  target_include_directories(${name} PUBLIC "${headers}")
+  if(ARG_EXCEPT)
+    zr_header_folder(own_headers ${name}.own "${folder}" ONLY ${ARG_EXCEPT})
+    target_include_directories(${name} PRIVATE "${own_headers}")
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zr_warnings(${name})
+endfunction()
+
+# zr_header_folder(<variable> <key> <folder> [ONLY header ...] [EXCEPT header ...])
+# Makes <build>/include/<key>/<path of folder>/ with a link to each header of folder (or to
+# those ONLY names, less those EXCEPT names) and stores the include folder in <variable>. The
+# links are made afresh at each configure; a header added to the folder reconfigures the build.
+function(zr_header_folder variable key folder)
+  cmake_parse_arguments(ARG "" "" "ONLY;EXCEPT" ${ARGN})
+  set(relative "")
+  foreach(root src platform tools)
+    file(RELATIVE_PATH candidate "${CMAKE_SOURCE_DIR}/${root}" "${folder}")
+    if(NOT candidate MATCHES "^\\.\\.")
+      set(relative "${candidate}")
+      break()
+    endif()
+  endforeach()
+  if(relative STREQUAL "")
+    message(FATAL_ERROR "zr_header_folder: ${folder} is not a component folder below src/, platform/ or tools/")
+  endif()
+  if(ARG_ONLY)
+    set(headers ${ARG_ONLY})
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE "${folder}" "${folder}/*.h")
+  endif()
+  if(ARG_EXCEPT)
+    list(REMOVE_ITEM headers ${ARG_EXCEPT})
+  endif()
+  set(include "${CMAKE_BINARY_DIR}/include/${key}")
+  file(REMOVE_RECURSE "${include}")
+  file(MAKE_DIRECTORY "${include}/${relative}")
+  foreach(header ${headers})
+    if(NOT EXISTS "${folder}/${header}")
+      message(FATAL_ERROR "zr_header_folder: ${folder}/${header} does not exist")
+    endif()
+    file(CREATE_LINK "${folder}/${header}" "${include}/${relative}/${header}" SYMBOLIC)
+  endforeach()
+  set(${variable} "${include}" PARENT_SCOPE)
 endfunction()
 
 # Every native test binary: `cmake --build <dir> --target native_tests` builds what

@@ -11,10 +11,10 @@
 #include "app/setup.h"
 #include "app/startup_thread.h"
 #include "bridge/commands.h"
-#include "bridge/playing.h"
 #include "config/build_settings.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "state/playing.h"
 #include "tray/window_events.h"
 #include "tray/windows.h"
 #include "update/updater_plugin.h"
@@ -37,7 +37,7 @@ void assemble(Builder& builder) {
     }
     builder.template manage<bridge::HttpClient>(std::move(client).value());
     builder.template manage<tray::Mini>();
-    builder.template manage<bridge::Playing>();
+    builder.template manage<state::Playing>();
     builder.invoke_handler(bridge::invoke_handler);
     builder.on_window_event(tray::handle_window_event);
     builder.setup(setup_app);

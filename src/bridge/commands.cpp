@@ -7,10 +7,10 @@
 
 #include "bridge/http_request.h"
 #include "bridge/json_args.h"
-#include "bridge/media.h"
 #include "bridge/metadata.h"
-#include "bridge/playing.h"
 #include "bridge/prefs_store.h"
+#include "state/media.h"
+#include "state/playing.h"
 #include "tray/windows.h"
 
 namespace zr::bridge {
@@ -99,7 +99,7 @@ std::optional<Metadata> metadata_argument(Invoke& invoke) {
 
 void media_set_metadata(AppHandle& app, Invoke& invoke) {
     auto metadata = metadata_argument(invoke);
-    Media* media = metadata ? state_argument<Media>(app, invoke, "media") : nullptr;
+    state::Media* media = metadata ? state_argument<state::Media>(app, invoke, "media") : nullptr;
     if (media == nullptr) {
         return;
     }
@@ -126,15 +126,16 @@ media_controls::Playback playback_for(const std::string& state) {
 }
 
 void media_set_state(AppHandle& app, Invoke& invoke) {
-    auto state = text_argument(invoke, "state");
-    Media* media = state ? state_argument<Media>(app, invoke, "media") : nullptr;
-    Playing* playing = media ? state_argument<Playing>(app, invoke, "playing") : nullptr;
+    auto reported = text_argument(invoke, "state");
+    state::Media* media = reported ? state_argument<state::Media>(app, invoke, "media") : nullptr;
+    state::Playing* playing =
+        media ? state_argument<state::Playing>(app, invoke, "playing") : nullptr;
     if (playing == nullptr) {
         return;
     }
-    playing->value.store(*state == "playing");
+    playing->value.store(*reported == "playing");
     settle(invoke, media->with_lock([&](auto& controls) -> shell::Status {
-        return controls ? controls->set_playback(playback_for(*state)) : shell::Status();
+        return controls ? controls->set_playback(playback_for(*reported)) : shell::Status();
     }));
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "bridge/media.h"
 #include "config/settings.h"
 #include "shell/guarded.h"
+#include "state/media.h"
 #include "tray/media_action.h"
 #include "tray/windows.h"
 
@@ -32,17 +32,17 @@ void setup_media_controls(const shell::AppHandle& app, const ControlsFactory& cr
         main ? create(app, *main) : shell::make_error("the window \"main\" does not exist");
     if (!controls) {
         report("[media] controls unavailable: %s\n", controls.error().message);
-        app.manage<bridge::Media>();
+        app.manage<state::Media>();
         return;
     }
     std::unique_ptr<mc::MediaControls> attached = std::move(controls).value();
     if (shell::Status status = attached->attach(media_button_handler(app)); !status) {
         report("[media] attach failed: %s\n", status.error().message);
         attached.reset();
-        app.manage<bridge::Media>();
+        app.manage<state::Media>();
         return;
     }
-    app.manage<bridge::Media>(std::move(attached));
+    app.manage<state::Media>(std::move(attached));
 }
 
 std::optional<std::string_view> action_name(mc::Button button) {

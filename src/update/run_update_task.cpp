@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "bridge/playing.h"
+#include "state/playing.h"
 #include "update/updater_plugin.h"
 
 namespace zr::update {
@@ -55,7 +55,7 @@ UpdateTaskPorts shell_task_ports(const shell::AppHandle& app) {
     return UpdateTaskPorts{[reference] { return build_updater(reference); },
                            [reference] {
                                auto locked = reference.lock();
-                               return locked && locked->state<bridge::Playing>().value.load();
+                               return locked && locked->state<state::Playing>().value.load();
                            },
                            [reference] {
                                if (auto locked = reference.lock()) {

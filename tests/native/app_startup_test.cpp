@@ -137,7 +137,7 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
         "plugin process",
         std::string("manage ") + typeid(zr::bridge::HttpClient).name(),
         std::string("manage ") + typeid(zr::tray::Mini).name(),
-        std::string("manage ") + typeid(zr::bridge::Playing).name(),
+        std::string("manage ") + typeid(zr::state::Playing).name(),
         "invoke_handler",
         "on_window_event",
         "setup",
@@ -156,8 +156,8 @@ TEST(Assembly, LeavesTheStatesAndBothWindowsInPlace) {
     auto started = start_program();
     shell::AppHandle app = started->app->handle();
     ASSERT_NE(app.try_state<zr::tray::Mini>(), nullptr);
-    ASSERT_NE(app.try_state<zr::bridge::Playing>(), nullptr);
-    EXPECT_FALSE(app.state<zr::bridge::Playing>().value.load());
+    ASSERT_NE(app.try_state<zr::state::Playing>(), nullptr);
+    EXPECT_FALSE(app.state<zr::state::Playing>().value.load());
     EXPECT_FALSE(app.state<zr::tray::Mini>().with_lock([](auto& mini) { return mini.visible; }));
     std::vector<std::string> windows;
     for (const std::string& entry : started->backend().log) {
@@ -183,7 +183,7 @@ TEST(AssemblyDeathTest, AManagedTypeRegisteredTwiceIsFatal) {
         {
             shell::AppBuilder builder;
             zr::app::assemble(builder);
-            builder.manage<zr::bridge::Playing>();
+            builder.manage<zr::state::Playing>();
         },
         testing::ExitedWithCode(101), "already managed");
 }

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "bridge/media.h"
-#include "bridge/playing.h"
 #include "bridge/prefs_store.h"
 #include "http_test_support.h"
 #include "loopback_server.h"
 #include "shell/testing/testing_backend.h"
+#include "state/media.h"
+#include "state/playing.h"
 #include "temp_folder.h"
 #include "tray/windows.h"
 
@@ -64,7 +64,7 @@ class Commands : public testing::Test {
         shell::AppBuilder builder;
         builder.manage<HttpClient>(test_client());
         builder.manage<tray::Mini>();
-        builder.manage<Playing>();
+        builder.manage<state::Playing>();
         builder.invoke_handler(&invoke_handler);
         app_ = shell::testing::build_test_app(builder, context_for_commands());
         ASSERT_TRUE(app_.app) << app_.error->message;
@@ -77,7 +77,7 @@ class Commands : public testing::Test {
 
     std::shared_ptr<RecordingControls::Log> with_controls() {
         auto log = std::make_shared<RecordingControls::Log>();
-        app_.handle().manage<Media>(std::make_unique<RecordingControls>(log));
+        app_.handle().manage<state::Media>(std::make_unique<RecordingControls>(log));
         return log;
     }
     shell::testing::TestTray* with_tray() {
@@ -96,7 +96,7 @@ class Commands : public testing::Test {
         std::ifstream in(folder_.path() / "prefs.json", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    bool playing() { return app_.handle().state<Playing>().value.load(); }
+    bool playing() { return app_.handle().state<state::Playing>().value.load(); }
 
     TempFolder folder_;
     TestApp app_;
@@ -201,7 +201,7 @@ TEST_F(Commands, MetadataSetsTheTooltipThenTheControls) {
 }
 
 TEST_F(Commands, MetadataWithoutControlsOrTrayStillAnswers) {
-    app_.handle().manage<Media>();
+    app_.handle().manage<state::Media>();
     EXPECT_EQ(invoke("media_set_metadata", {{"meta", {{"title", "T"}}}})->value(), nullptr);
     auto* tray = with_tray();
     tray->fail_tooltip = true;
@@ -276,7 +276,7 @@ TEST_F(Commands, StateSetsPlayingThenTheControls) {
 }
 
 TEST_F(Commands, StateWithoutControlsStillRecordsPlaying) {
-    app_.handle().manage<Media>();
+    app_.handle().manage<state::Media>();
     EXPECT_EQ(invoke("media_set_state", {{"state", "playing"}})->value(), nullptr);
     EXPECT_TRUE(playing());
 }

@@ -2,7 +2,7 @@
 zr_library(zr_sni_tray
   SOURCES gtk/sni_menu.cpp gtk/sni_pixmap.cpp gtk/sni_tray.cpp
   DEPS zr_shell_api zr_gdbus PkgConfig::DBUSMENU
-  INCLUDE_ROOT "${CMAKE_SOURCE_DIR}/platform")
+  HEADERS_IN gtk)
 zr_embed_file(zr_sni_tray NAME status_notifier_item_xml
   FILE "${CMAKE_CURRENT_SOURCE_DIR}/gtk/status_notifier_item.xml")
 

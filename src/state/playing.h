@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace zr::bridge {
+namespace zr::state {
 
 // True exactly when the page last reported the state "playing". Written by media_set_state,
 // read by the update task before it installs.
@@ -10,4 +10,4 @@ struct Playing {
     std::atomic<bool> value{false};
 };
 
-}  // namespace zr::bridge
+}  // namespace zr::state

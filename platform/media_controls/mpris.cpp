@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <tuple>
 
-namespace zr::embedded {
-std::string_view mpris_xml();
-}
+#include "embedded/mpris_xml.h"
 
 namespace platform::media_controls {
 namespace {

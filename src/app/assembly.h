@@ -12,12 +12,13 @@
 #include "app/startup_thread.h"
 #include "bridge/commands.h"
 #include "config/build_settings.h"
+#include "embedded/pinned_certificate_pem.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "state/playing.h"
-#include "tray/window_events.h"
-#include "tray/windows.h"
 #include "update/updater_plugin.h"
+#include "windows/window_events.h"
+#include "windows/windows.h"
 
 namespace zr::app {
 
@@ -36,10 +37,10 @@ void assemble(Builder& builder) {
         shell::fatal("http client: " + client.error().message);
     }
     builder.template manage<bridge::HttpClient>(std::move(client).value());
-    builder.template manage<tray::Mini>();
+    builder.template manage<windows::Mini>();
     builder.template manage<state::Playing>();
     builder.invoke_handler(bridge::invoke_handler);
-    builder.on_window_event(tray::handle_window_event);
+    builder.on_window_event(windows::handle_window_event);
     builder.setup(setup_app);
 }
 

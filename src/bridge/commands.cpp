@@ -9,9 +9,10 @@
 #include "bridge/json_args.h"
 #include "bridge/metadata.h"
 #include "bridge/prefs_store.h"
+#include "config/identity.h"
 #include "state/media.h"
 #include "state/playing.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace zr::bridge {
 namespace {
@@ -103,7 +104,7 @@ void media_set_metadata(AppHandle& app, Invoke& invoke) {
     if (media == nullptr) {
         return;
     }
-    if (auto tray = app.tray_by_id(tray_id)) {
+    if (auto tray = app.tray_by_id(config::tray_id)) {
         static_cast<void>(tray->set_tooltip(tooltip_text(*metadata)));
     }
     settle(invoke, media->with_lock([&](auto& controls) -> shell::Status {
@@ -141,7 +142,7 @@ void media_set_state(AppHandle& app, Invoke& invoke) {
 
 void open_main_window(AppHandle& app, Invoke& invoke) {
     std::fputs("[tray] open window\n", stderr);
-    tray::show_main_window(app);
+    windows::show_main_window(app);
     invoke.resolve(nullptr);
 }
 

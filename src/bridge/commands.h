@@ -14,7 +14,6 @@ namespace zr::bridge {
 namespace shell = platform::shell;
 
 inline constexpr std::string_view user_agent = "ZENTROVA-Radio-Desktop";
-inline constexpr std::string_view tray_id = "zentrova";
 
 // prefs_get, prefs_set, media_set_metadata, media_set_state and open_main_window run to their
 // end here, on the UI thread; http_request is moved whole into a task on the runtime. Any other

@@ -8,6 +8,7 @@
 #include "config/pinned_certificate.h"
 #include "config/settings.h"
 #include "config/window_icon.h"
+#include "embedded/pinned_certificate_pem.h"
 #include "update/semver.h"
 
 namespace zr::config {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "config/settings.h"
+#include "config/identity.h"
+#include "media/media_action.h"
 #include "shell/guarded.h"
 #include "state/media.h"
-#include "tray/media_action.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace zr::media {
 namespace {
@@ -27,7 +27,7 @@ shell::Result<std::unique_ptr<mc::MediaControls>> system_controls(const shell::A
 }
 
 void setup_media_controls(const shell::AppHandle& app, const ControlsFactory& create) {
-    auto main = app.get_window(tray::main_label);
+    auto main = app.get_window(windows::main_label);
     auto controls =
         main ? create(app, *main) : shell::make_error("the window \"main\" does not exist");
     if (!controls) {
@@ -74,7 +74,7 @@ mc::EventHandler media_button_handler(const shell::AppHandle& app) {
         }
         if (auto name = action_name(event.button)) {
             state->with_lock([name](const shell::AppHandle& handle) {
-                static_cast<void>(tray::emit_media_action(handle, *name));
+                static_cast<void>(media::emit_media_action(handle, *name));
             });
         }
     };

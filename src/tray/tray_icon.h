@@ -8,8 +8,6 @@
 
 namespace zr::tray {
 
-inline constexpr std::string_view tray_id = "zentrova";
-
 // A tray icon builder with the id "zentrova" and the shell's defaults for everything else.
 platform::shell::TrayConfig tray_builder_default_id();
 // Sets the tooltip to "ZENTROVA Radio".

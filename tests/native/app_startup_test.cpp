@@ -10,11 +10,11 @@
 
 #include "app/assembly.h"
 #include "app/setup.h"
-#include "app/windows.h"
 #include "bridge/http_client.h"
 #include "config/build_settings.h"
 #include "shell/testing/testing_backend.h"
-#include "tray/mini_window.h"
+#include "windows/main_window.h"
+#include "windows/mini_window.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestBackend;
@@ -136,7 +136,7 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
         "plugin updater",
         "plugin process",
         std::string("manage ") + typeid(zr::bridge::HttpClient).name(),
-        std::string("manage ") + typeid(zr::tray::Mini).name(),
+        std::string("manage ") + typeid(zr::windows::Mini).name(),
         std::string("manage ") + typeid(zr::state::Playing).name(),
         "invoke_handler",
         "on_window_event",
@@ -155,10 +155,10 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
 TEST(Assembly, LeavesTheStatesAndBothWindowsInPlace) {
     auto started = start_program();
     shell::AppHandle app = started->app->handle();
-    ASSERT_NE(app.try_state<zr::tray::Mini>(), nullptr);
+    ASSERT_NE(app.try_state<zr::windows::Mini>(), nullptr);
     ASSERT_NE(app.try_state<zr::state::Playing>(), nullptr);
     EXPECT_FALSE(app.state<zr::state::Playing>().value.load());
-    EXPECT_FALSE(app.state<zr::tray::Mini>().with_lock([](auto& mini) { return mini.visible; }));
+    EXPECT_FALSE(app.state<zr::windows::Mini>().with_lock([](auto& mini) { return mini.visible; }));
     std::vector<std::string> windows;
     for (const std::string& entry : started->backend().log) {
         if (entry.starts_with("create_window")) {
@@ -331,7 +331,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
         std::array<bool, 9> flags;
     };
     for (const Expected& e : std::vector<Expected>{
-             {zr::app::main_window_config(),
+             {zr::windows::main_window_config(),
               "main",
               "index.html",
               430,
@@ -339,7 +339,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
               {{360, 640}},
               {0xD4, 0x20, 0x2E, 0xFF},
               {true, true, true, true, false, false, false, false, true}},
-             {zr::tray::mini_window_config(),
+             {zr::windows::mini_window_config(),
               "mini",
               "mini.html",
               340,
@@ -382,7 +382,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
 TEST(Windows, TheTitleSetterHandsTheSameBuilderBack) {
     shell::WindowConfig builder;
     builder.title = "other";
-    EXPECT_EQ(&zr::app::window_builder_default_title(builder), &builder);
+    EXPECT_EQ(&zr::windows::window_builder_default_title(builder), &builder);
     EXPECT_EQ(builder.title, "ZENTROVA Radio");
     EXPECT_EQ(builder.title.size(), 14U);
 }

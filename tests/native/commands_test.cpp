@@ -12,7 +12,7 @@
 #include "state/media.h"
 #include "state/playing.h"
 #include "temp_folder.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace zr::bridge {
 namespace {
@@ -63,7 +63,7 @@ class Commands : public testing::Test {
     void SetUp() override {
         shell::AppBuilder builder;
         builder.manage<HttpClient>(test_client());
-        builder.manage<tray::Mini>();
+        builder.manage<windows::Mini>();
         builder.manage<state::Playing>();
         builder.invoke_handler(&invoke_handler);
         app_ = shell::testing::build_test_app(builder, context_for_commands());

@@ -6,8 +6,8 @@
 #include "private_bus.h"
 #include "shell/testing/testing_backend.h"
 #include "state/media.h"
-#include "tray/mini_window.h"
-#include "tray/windows.h"
+#include "windows/mini_window.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 namespace mc = platform::media_controls;
@@ -46,7 +46,7 @@ struct MediaApp {
 
     explicit MediaApp(bool with_main = true) {
         shell::AppBuilder builder;
-        builder.manage<zr::tray::Mini>();
+        builder.manage<zr::windows::Mini>();
         app = shell::testing::build_test_app(builder);
         if (with_main) {
             shell::WindowConfig main;
@@ -170,7 +170,7 @@ TEST(MediaControlsStep, AttachFailureReleasesTheControls) {
 
 TEST(MediaControlsStep, StartUpGoesOnAfterAFailure) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     builder.setup([](shell::AppHandle& app) {
         shell::WindowConfig main;
         main.label = "main";
@@ -183,7 +183,7 @@ TEST(MediaControlsStep, StartUpGoesOnAfterAFailure) {
                shell::Window&) -> shell::Result<std::unique_ptr<mc::MediaControls>> {
                 return shell::make_error("refused");
             });
-        return zr::tray::create_mini_window(app);
+        return zr::windows::create_mini_window(app);
     });
     TestApp app = shell::testing::build_test_app(builder);
     ::testing::internal::CaptureStderr();
@@ -198,7 +198,7 @@ TEST(MediaControlsOnTheBus, PlayerctlReachesTheMainPageAsMediaAction) {
     shell::Context context;
     context.app_identifier = "example.zentrova.radio.desktop";
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     TestApp app = shell::testing::build_test_app(builder, context);
     shell::WindowConfig main;
     main.label = "main";

@@ -1,4 +1,4 @@
-#include "shell/gtk/sni_tray.h"
+#include "status_notifier/sni_tray.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include "gdbus/bus.h"
 #include "ownership/ownership.h"
 #include "private_bus.h"
-#include "shell/gtk/sni_pixmap.h"
 #include "shell/image.h"
 #include "shell/testing/testing_backend.h"
+#include "status_notifier/sni_pixmap.h"
 
 namespace shell = platform::shell;
 namespace gdbus = platform::gdbus;
@@ -119,29 +119,29 @@ class SniTrayTest : public ::testing::Test {
         return config;
     }
 
-    shell::gtk::SniTray& make_tray() { return make_tray(config()); }
-    shell::gtk::SniTray& make_tray(shell::TrayConfig with) {
-        auto tray = shell::gtk::make_sni_tray(std::move(with), app_.handle());
+    platform::status_notifier::SniTray& make_tray() { return make_tray(config()); }
+    platform::status_notifier::SniTray& make_tray(shell::TrayConfig with) {
+        auto tray = platform::status_notifier::make_sni_tray(std::move(with), app_.handle());
         EXPECT_TRUE(tray.ok()) << (tray.ok() ? "" : tray.error().message);
         tray_ = tray.value();
-        return static_cast<shell::gtk::SniTray&>(*tray_);
+        return static_cast<platform::status_notifier::SniTray&>(*tray_);
     }
 
     zr::testing::CommandResult get(const std::string& property) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/StatusNotifierItem",
                           "org.freedesktop.DBus.Properties.Get",
                           {"org.kde.StatusNotifierItem", property});
     }
     zr::testing::CommandResult call(const std::string& method,
                                     const std::vector<std::string>& arguments) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/StatusNotifierItem",
                           std::string("org.kde.StatusNotifierItem.") + method, arguments);
     }
     zr::testing::CommandResult menu(const std::string& method,
                                     const std::vector<std::string>& arguments) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/MenuBar", "com.canonical.dbusmenu." + method,
                           arguments);
     }
@@ -177,11 +177,12 @@ std::string tooltip_title(const zr::testing::CommandResult& answer) {
 
 TEST(SniPixmap, RgbaBecomesArgbInNetworkOrder) {
     shell::Image image{2, 1, {0x11, 0x22, 0x33, 0x44, 0xA0, 0xB0, 0xC0, 0xD0}};
-    auto argb = shell::gtk::argb32_network_order(image);
+    auto argb = platform::status_notifier::argb32_network_order(image);
     ASSERT_TRUE(argb.ok());
     EXPECT_EQ(argb.value(),
               (std::vector<std::uint8_t>{0x44, 0x11, 0x22, 0x33, 0xD0, 0xA0, 0xB0, 0xC0}));
-    EXPECT_FALSE(shell::gtk::argb32_network_order(shell::Image{2, 2, {1, 2, 3, 4}}).ok());
+    EXPECT_FALSE(
+        platform::status_notifier::argb32_network_order(shell::Image{2, 2, {1, 2, 3, 4}}).ok());
 }
 
 TEST_F(SniTrayTest, OwnsAUniqueItemNameAndPublishesItsProperties) {
@@ -269,7 +270,7 @@ TEST_F(SniTrayTest, ActivateIsALeftReleaseAtThePointAndOnlyClicksCount) {
 TEST_F(SniTrayTest, ArgumentsOfTheWrongTypeAreRefused) {
     make_tray();
     // gdbus checks types itself, so this call goes out through dbus-send.
-    auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+    auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
     auto answer = zr::testing::run_command({"dbus-send", "--session", "--print-reply",
                                             "--dest=" + tray.bus_name(), "/StatusNotifierItem",
                                             "org.kde.StatusNotifierItem.Activate", "string:left",
@@ -393,7 +394,7 @@ TEST(SniTrayWithoutBus, IsBuiltButNotShown) {
     auto image = shell::decode_png(zr::testing::read_fixture("tray-32.png"));
     ASSERT_TRUE(image.ok());
     config.icon = image.value();
-    auto tray = shell::gtk::make_sni_tray(std::move(config), app.handle());
+    auto tray = platform::status_notifier::make_sni_tray(std::move(config), app.handle());
     ASSERT_TRUE(tray.ok());
     EXPECT_FALSE(tray.value()->is_shown());
 }
@@ -401,7 +402,7 @@ TEST(SniTrayWithoutBus, IsBuiltButNotShown) {
 TEST_F(SniTrayTest, APictureThatDoesNotFillItsSizeIsRefused) {
     auto bad = config();
     bad.icon.rgba.resize(12);
-    auto tray = shell::gtk::make_sni_tray(std::move(bad), app_.handle());
+    auto tray = platform::status_notifier::make_sni_tray(std::move(bad), app_.handle());
     ASSERT_FALSE(tray.ok());
     EXPECT_NE(tray.error().message.find("bytes for 32 x 32 pixels"), std::string::npos);
 }

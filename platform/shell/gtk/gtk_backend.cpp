@@ -9,9 +9,9 @@
 #include "shell/app_core.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
-#include "shell/gtk/sni_tray.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
+#include "status_notifier/sni_tray.h"
 
 namespace platform::shell::gtk {
 
@@ -113,7 +113,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
-    return make_sni_tray(std::move(config), core_->handle());
+    return status_notifier::make_sni_tray(std::move(config), core_->handle());
 }
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {

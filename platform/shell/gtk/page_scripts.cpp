@@ -2,17 +2,14 @@
 
 #include <array>
 
+#include "embedded/shell_invoke_relay_js.h"
+#include "embedded/shell_process_entry_js.h"
+#include "embedded/shell_shell_bridge_js.h"
+#include "embedded/shell_updater_entry_js.h"
 #include "ownership/ownership.h"
 #include "shell/context.h"
 #include "shell/fatal.h"
 #include "shell/gtk/media_sources_webkit_bug_146351.h"
-
-namespace zr::embedded {
-std::string_view shell_shell_bridge_js();
-std::string_view shell_process_entry_js();
-std::string_view shell_updater_entry_js();
-std::string_view shell_invoke_relay_js();
-}  // namespace zr::embedded
 
 namespace platform::shell::gtk {
 namespace {

@@ -1,18 +1,13 @@
-#include "app/windows.h"
+#include "windows/main_window.h"
 
-#include "bridge/desktop_shim.h"
-#include "tray/windows.h"
+#include "embedded/desktop_shim.h"
+#include "windows/windows.h"
 
-namespace zr::app {
-
-shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder) {
-    builder.title = display_name;
-    return builder;
-}
+namespace zr::windows {
 
 shell::WindowConfig main_window_config() {
     shell::WindowConfig config;
-    config.label = tray::main_label;
+    config.label = main_label;
     config.page = "index.html";
     window_builder_default_title(config);
     config.inner_size = {430, 900};
@@ -23,4 +18,4 @@ shell::WindowConfig main_window_config() {
     return config;
 }
 
-}  // namespace zr::app
+}  // namespace zr::windows

@@ -1,19 +1,25 @@
 #pragma once
-// The window functions that other parts of the program call: bring "main" back, hide it, and
-// hide the mini window while recording when it was hidden.
+// What both windows share: their labels and title, and the window functions that other parts
+// of the program call: bring "main" back, hide it, and hide the mini window while recording
+// when it was hidden.
 
 #include <chrono>
 #include <optional>
 
 #include "shell/app.h"
 #include "shell/guarded.h"
+#include "shell/window.h"
 
-namespace zr::tray {
+namespace zr::windows {
 
 namespace shell = platform::shell;
 
 inline constexpr const char* main_label = "main";
 inline constexpr const char* mini_label = "mini";
+
+// Sets the window title to the display name and hands the builder back; both windows take
+// their title from it.
+shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder);
 
 struct MiniFields {
     // When the mini window was last hidden while `visible` was true; never cleared once set.
@@ -31,4 +37,4 @@ void show_main_window(const shell::AppHandle& app);
 void hide_main_window(const shell::AppHandle& app);
 void hide_mini_window(const shell::AppHandle& app);
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -1,7 +1,8 @@
+#include "windows/windows.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/testing/testing_backend.h"
-#include "tray/windows.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestApp;
@@ -10,7 +11,7 @@ namespace {
 
 TestApp app_with(std::vector<const char*> labels) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     TestApp app = shell::testing::build_test_app(builder);
     for (const char* label : labels) {
         shell::WindowConfig config;
@@ -20,8 +21,8 @@ TestApp app_with(std::vector<const char*> labels) {
     return app;
 }
 
-zr::tray::MiniFields mini(const TestApp& app) {
-    return app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { return f; });
+zr::windows::MiniFields mini(const TestApp& app) {
+    return app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { return f; });
 }
 
 }  // namespace
@@ -32,9 +33,9 @@ TEST(ShowMainWindow, RestoresShowsFocusesEvenAfterFailuresThenHidesMini) {
     main->minimized = true;
     main->visible = false;
     main->failing = {"unminimize", "show"};
-    app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { f.visible = true; });
+    app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { f.visible = true; });
 
-    zr::tray::show_main_window(app.handle());
+    zr::windows::show_main_window(app.handle());
 
     EXPECT_EQ(main->calls, (std::vector<std::string>{"unminimize", "show", "set_focus"}));
     EXPECT_EQ(app.backend->window("mini")->calls, std::vector<std::string>{"hide"});
@@ -44,22 +45,22 @@ TEST(ShowMainWindow, RestoresShowsFocusesEvenAfterFailuresThenHidesMini) {
 
 TEST(HideMiniWindow, RecordsTheInstantOnlyWhenItWasOpen) {
     TestApp app = app_with({"main", "mini"});
-    zr::tray::hide_mini_window(app.handle());
+    zr::windows::hide_mini_window(app.handle());
     EXPECT_FALSE(mini(app).hidden_at.has_value());
 
-    app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { f.visible = true; });
-    zr::tray::hide_mini_window(app.handle());
+    app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { f.visible = true; });
+    zr::windows::hide_mini_window(app.handle());
     auto first = mini(app).hidden_at;
     ASSERT_TRUE(first.has_value());
-    zr::tray::hide_mini_window(app.handle());
+    zr::windows::hide_mini_window(app.handle());
     EXPECT_EQ(mini(app).hidden_at, first);
 }
 
 TEST(HideMiniWindow, WithoutTheWindowOnlyTheStateChanges) {
     TestApp app = app_with({"main"});
-    app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { f.visible = true; });
-    zr::tray::show_main_window(app.handle());
+    app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { f.visible = true; });
+    zr::windows::show_main_window(app.handle());
     EXPECT_FALSE(mini(app).visible);
-    zr::tray::hide_main_window(app.handle());
+    zr::windows::hide_main_window(app.handle());
     EXPECT_FALSE(app.backend->window("main")->visible);
 }

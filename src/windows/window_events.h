@@ -6,10 +6,10 @@
 #include "shell/app.h"
 #include "shell/window.h"
 
-namespace zr::tray {
+namespace zr::windows {
 
 // The application's window-event listener; events of other windows are ignored.
 void handle_window_event(platform::shell::AppHandle& app, platform::shell::Window& window,
                          const platform::shell::WindowEvent& event);
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -1,17 +1,14 @@
-#include "shell/gtk/sni_tray.h"
+#include "status_notifier/sni_tray.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 
-#include "shell/gtk/sni_pixmap.h"
+#include "embedded/status_notifier_item_xml.h"
+#include "status_notifier/sni_pixmap.h"
 
-namespace zr::embedded {
-std::string_view status_notifier_item_xml();
-}
-
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 namespace {
 
 std::string next_bus_name() {
@@ -30,7 +27,8 @@ void reply_empty(GDBusMethodInvocation* invocation) {
 
 }  // namespace
 
-Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app) {
+shell::Result<std::shared_ptr<shell::TrayIcon>> make_sni_tray(shell::TrayConfig config,
+                                                              shell::AppHandle app) {
     auto argb = argb32_network_order(config.icon);
     if (!argb) {
         return argb.error();
@@ -42,16 +40,16 @@ Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app
         // Without a session bus there is no notification area to show the icon in; the program
         // runs on without one, and the icon keeps its tooltip for nobody.
         std::fprintf(stderr, "[tray] unavailable: %s\n", bus.error().message.c_str());
-        return std::shared_ptr<TrayIcon>(std::move(tray));
+        return std::shared_ptr<shell::TrayIcon>(std::move(tray));
     }
-    if (Status started = tray->start(bus.value().get()); !started) {
+    if (shell::Status started = tray->start(bus.value().get()); !started) {
         return started.error();
     }
-    return std::shared_ptr<TrayIcon>(std::move(tray));
+    return std::shared_ptr<shell::TrayIcon>(std::move(tray));
 }
 
-SniTray::SniTray(TrayConfig config, AppHandle app, std::vector<std::uint8_t> argb)
-    : TrayIcon(config.id),
+SniTray::SniTray(shell::TrayConfig config, shell::AppHandle app, std::vector<std::uint8_t> argb)
+    : shell::TrayIcon(config.id),
       config_(std::move(config)),
       app_(std::move(app)),
       title_(app_.context().package.name.empty() ? config_.id : app_.context().package.name),
@@ -63,7 +61,7 @@ SniTray::~SniTray() {
     forget_watcher();
 }
 
-Status SniTray::start(GDBusConnection* connection) {
+shell::Status SniTray::start(GDBusConnection* connection) {
     menu_ = std::make_unique<SniMenu>(sni_menu_path, config_.menu, [this](const std::string& id) {
         if (config_.on_menu_event) {
             config_.on_menu_event(app_, id);
@@ -71,7 +69,8 @@ Status SniTray::start(GDBusConnection* connection) {
     });
     gdbus::ObjectHandler& handler = *this;
     object_ = std::make_unique<gdbus::ExportedObject>(connection, sni_object_path, handler);
-    if (Status exported = object_->export_interfaces(zr::embedded::status_notifier_item_xml());
+    if (shell::Status exported =
+            object_->export_interfaces(zr::embedded::status_notifier_item_xml());
         !exported) {
         return exported;
     }
@@ -121,9 +120,9 @@ bool SniTray::is_shown_impl() const {
     return registered_ && object_ && !g_dbus_connection_is_closed(object_->connection());
 }
 
-Status SniTray::set_tooltip_impl(std::optional<std::string> text) {
+shell::Status SniTray::set_tooltip_impl(std::optional<std::string> text) {
     if (text && !g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
-        return make_error("the tooltip is not valid UTF-8");
+        return shell::make_error("the tooltip is not valid UTF-8");
     }
     {
         std::lock_guard lock(tooltip_mutex_);
@@ -148,22 +147,22 @@ void SniTray::on_method_call(std::string_view, std::string_view method, GVariant
     }
     reply_empty(invocation);
     if (method == "Activate") {
-        click(TrayIconEvent::Button::left, parameters);
+        click(shell::TrayIconEvent::Button::left, parameters);
     } else if (method == "SecondaryActivate") {
-        click(TrayIconEvent::Button::middle, parameters);
+        click(shell::TrayIconEvent::Button::middle, parameters);
     }
     // ContextMenu: the host shows the exported menu itself.
 }
 
-void SniTray::click(TrayIconEvent::Button button, GVariant* parameters) {
+void SniTray::click(shell::TrayIconEvent::Button button, GVariant* parameters) {
     gint32 x = 0;
     gint32 y = 0;
     g_variant_get(parameters, "(ii)", &x, &y);
-    TrayIconEvent event;
-    event.kind = TrayIconEvent::Kind::click;
+    shell::TrayIconEvent event;
+    event.kind = shell::TrayIconEvent::Kind::click;
     event.button = button;
-    event.state = TrayIconEvent::ButtonState::up;
-    event.rect = ScreenRect{static_cast<double>(x), static_cast<double>(y), 0, 0, false};
+    event.state = shell::TrayIconEvent::ButtonState::up;
+    event.rect = shell::ScreenRect{static_cast<double>(x), static_cast<double>(y), 0, 0, false};
     if (config_.on_icon_event) {
         config_.on_icon_event(*this, event);
     }
@@ -214,4 +213,4 @@ GVariant* SniTray::on_get_property(std::string_view, std::string_view property, 
     return nullptr;
 }
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

@@ -1,15 +1,15 @@
-#include "shell/gtk/sni_pixmap.h"
+#include "status_notifier/sni_pixmap.h"
 
 #include <string>
 
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 
-Result<std::vector<std::uint8_t>> argb32_network_order(const Image& image) {
+shell::Result<std::vector<std::uint8_t>> argb32_network_order(const shell::Image& image) {
     std::uint64_t pixels = std::uint64_t{image.width} * image.height;
     if (image.rgba.size() != pixels * 4) {
-        return make_error("the tray picture has " + std::to_string(image.rgba.size()) +
-                          " bytes for " + std::to_string(image.width) + " x " +
-                          std::to_string(image.height) + " pixels");
+        return shell::make_error("the tray picture has " + std::to_string(image.rgba.size()) +
+                                 " bytes for " + std::to_string(image.width) + " x " +
+                                 std::to_string(image.height) + " pixels");
     }
     std::vector<std::uint8_t> argb(image.rgba.size());
     for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
@@ -21,7 +21,7 @@ Result<std::vector<std::uint8_t>> argb32_network_order(const Image& image) {
     return argb;
 }
 
-GVariant* icon_pixmap_variant(const Image& image, const std::vector<std::uint8_t>& argb) {
+GVariant* icon_pixmap_variant(const shell::Image& image, const std::vector<std::uint8_t>& argb) {
     GVariantBuilder pictures;
     g_variant_builder_init(&pictures, G_VARIANT_TYPE("a(iiay)"));
     if (!argb.empty()) {
@@ -33,4 +33,4 @@ GVariant* icon_pixmap_variant(const Image& image, const std::vector<std::uint8_t
     return g_variant_builder_end(&pictures);
 }
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

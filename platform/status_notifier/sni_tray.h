@@ -14,10 +14,10 @@
 #include "gdbus/exported_object.h"
 #include "gdbus/name_watch.h"
 #include "shell/app.h"
-#include "shell/gtk/sni_menu.h"
 #include "shell/tray.h"
+#include "status_notifier/sni_menu.h"
 
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 
 inline constexpr const char* sni_interface = "org.kde.StatusNotifierItem";
 inline constexpr const char* sni_object_path = "/StatusNotifierItem";
@@ -28,30 +28,31 @@ inline constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
 // Without a session bus the icon is built unexported, after one line on standard error. The
 // icon counts as shown while the watcher that owns the name has accepted it and the bus is
 // there.
-Result<std::shared_ptr<TrayIcon>> make_sni_tray(TrayConfig config, AppHandle app);
+shell::Result<std::shared_ptr<shell::TrayIcon>> make_sni_tray(shell::TrayConfig config,
+                                                              shell::AppHandle app);
 
-class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
+class SniTray final : public shell::TrayIcon, private gdbus::ObjectHandler {
   public:
-    SniTray(TrayConfig config, AppHandle app, std::vector<std::uint8_t> argb);
+    SniTray(shell::TrayConfig config, shell::AppHandle app, std::vector<std::uint8_t> argb);
     SniTray(const SniTray&) = delete;
     SniTray& operator=(const SniTray&) = delete;
     ~SniTray() override;
 
     // Exports menu and item, owns the item's unique name, then follows the watcher.
-    Status start(GDBusConnection* connection);
+    shell::Status start(GDBusConnection* connection);
     const std::string& bus_name() const { return bus_name_; }
 
   protected:
-    Status set_tooltip_impl(std::optional<std::string> text) override;
+    shell::Status set_tooltip_impl(std::optional<std::string> text) override;
     bool is_shown_impl() const override;
-    AppHandle& app_impl() override { return app_; }
+    shell::AppHandle& app_impl() override { return app_; }
 
   private:
     void on_method_call(std::string_view interface, std::string_view method, GVariant* parameters,
                         GDBusMethodInvocation* invocation) override;
     GVariant* on_get_property(std::string_view interface, std::string_view property,
                               GError** error) override;
-    void click(TrayIconEvent::Button button, GVariant* parameters);
+    void click(shell::TrayIconEvent::Button button, GVariant* parameters);
     void register_with_watcher(const std::string& watcher);
     // The watcher went, or a new one came: what the old one accepted no longer counts.
     void forget_watcher();
@@ -59,8 +60,8 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
                               gpointer user_data) noexcept;
     GVariant* tooltip_variant();
 
-    TrayConfig config_;
-    AppHandle app_;
+    shell::TrayConfig config_;
+    shell::AppHandle app_;
     std::string title_;
     std::string bus_name_;
     std::vector<std::uint8_t> argb_;
@@ -77,4 +78,4 @@ class SniTray final : public TrayIcon, private gdbus::ObjectHandler {
     std::unique_ptr<gdbus::NameWatch> watch_;
 };
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

@@ -1,9 +1,9 @@
-#include "shell/gtk/sni_menu.h"
+#include "status_notifier/sni_menu.h"
 
 #include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 namespace {
 
 using ownership::GObjectPtr;
@@ -12,12 +12,12 @@ constexpr const char* item_id_key = "zr-item-id";
 
 }  // namespace
 
-SniMenu::SniMenu(const std::string& object_path, const Menu& menu, Chosen chosen)
+SniMenu::SniMenu(const std::string& object_path, const shell::Menu& menu, Chosen chosen)
     : chosen_(std::move(chosen)),
       server_(GObjectPtr<DbusmenuServer>::adopt(dbusmenu_server_new(object_path.c_str()))) {
     auto root = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
     int position = 1;
-    for (const MenuItem& entry : menu.items) {
+    for (const shell::MenuItem& entry : menu.items) {
         GObjectPtr<DbusmenuMenuitem> item = make_item(position++, entry);
         dbusmenu_menuitem_child_append(root.get(), item.get());
     }
@@ -26,7 +26,7 @@ SniMenu::SniMenu(const std::string& object_path, const Menu& menu, Chosen chosen
 
 SniMenu::~SniMenu() = default;
 
-GObjectPtr<DbusmenuMenuitem> SniMenu::make_item(int position, const MenuItem& entry) {
+GObjectPtr<DbusmenuMenuitem> SniMenu::make_item(int position, const shell::MenuItem& entry) {
     auto item = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new_with_id(position));
     if (entry.separator) {
         dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE,
@@ -50,4 +50,4 @@ void SniMenu::on_item_activated(DbusmenuMenuitem* item, guint, gpointer user_dat
     }
 }
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

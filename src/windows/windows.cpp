@@ -1,6 +1,13 @@
-#include "tray/windows.h"
+#include "windows/windows.h"
 
-namespace zr::tray {
+#include "config/identity.h"
+
+namespace zr::windows {
+
+shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder) {
+    builder.title = std::string(config::display_name);
+    return builder;
+}
 
 void show_main_window(const shell::AppHandle& app) {
     if (auto main = app.get_window(main_label)) {
@@ -29,4 +36,4 @@ void hide_mini_window(const shell::AppHandle& app) {
     });
 }
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -9,12 +9,12 @@
 #include "shell/geometry.h"
 #include "shell/result.h"
 
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 
 // A R G B bytes per pixel, rows top to bottom; an error when the pixels do not fill the size.
-Result<std::vector<std::uint8_t>> argb32_network_order(const Image& image);
+shell::Result<std::vector<std::uint8_t>> argb32_network_order(const shell::Image& image);
 
 // An a(iiay) value holding the one picture (floating).
-GVariant* icon_pixmap_variant(const Image& image, const std::vector<std::uint8_t>& argb);
+GVariant* icon_pixmap_variant(const shell::Image& image, const std::vector<std::uint8_t>& argb);
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

@@ -1,11 +1,9 @@
-#include "tray/mini_window.h"
+#include "windows/mini_window.h"
 
-#include "config/settings.h"
-#include "tray/placement.h"
-#include "tray/tray_icon.h"
-#include "tray/windows.h"
+#include "windows/placement.h"
+#include "windows/windows.h"
 
-namespace zr::tray {
+namespace zr::windows {
 namespace {
 
 namespace shell = platform::shell;
@@ -49,7 +47,7 @@ shell::WindowConfig mini_window_config() {
     shell::WindowConfig window;
     window.label = mini_label;
     window.page = "mini.html";
-    window.title = std::string(config::display_name);
+    window_builder_default_title(window);
     window.inner_size = {340, 124};
     window.resizable = false;
     window.visible = false;
@@ -95,4 +93,4 @@ void handle_tray_icon_click(shell::TrayIcon& tray, const shell::TrayIconEvent& e
     open_next_to(app, *mini, event.rect);
 }
 
-}  // namespace zr::tray
+}  // namespace zr::windows

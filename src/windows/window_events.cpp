@@ -1,9 +1,9 @@
-#include "tray/window_events.h"
+#include "windows/window_events.h"
 
-#include "tray/tray_icon.h"
-#include "tray/windows.h"
+#include "config/identity.h"
+#include "windows/windows.h"
 
-namespace zr::tray {
+namespace zr::windows {
 namespace {
 
 namespace shell = platform::shell;
@@ -13,7 +13,7 @@ using Kind = shell::WindowEventKind;
 // (no session bus, no notification area, refused, or the bus went) the window is not hidden:
 // a minimised one stays in the taskbar, and closing it ends the program.
 bool tray_icon_shown(const shell::AppHandle& app) {
-    auto icon = app.tray_by_id(tray_id);
+    auto icon = app.tray_by_id(config::tray_id);
     return icon && icon->is_shown();
 }
 
@@ -60,4 +60,4 @@ void handle_window_event(shell::AppHandle& app, shell::Window& window,
     }
 }
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -6,7 +6,7 @@
 
 #include "shell/app.h"
 
-namespace zr::tray {
+namespace zr::media {
 
 inline constexpr std::string_view media_action_event = "media-action";
 
@@ -15,4 +15,4 @@ inline constexpr std::string_view media_action_event = "media-action";
 platform::shell::Status emit_media_action(const platform::shell::AppHandle& app,
                                           std::string_view action);
 
-}  // namespace zr::tray
+}  // namespace zr::media

@@ -7,7 +7,7 @@
 
 #include "shell/geometry.h"
 
-namespace zr::tray {
+namespace zr::windows {
 
 // The monitor whose full rectangle contains a point, if any.
 using MonitorAt =
@@ -29,4 +29,4 @@ std::int32_t saturate_toward_zero(double value);
 // Nearest whole number, halves away from zero, then held to 32 bits as above.
 std::int32_t round_to_pixel(double value);
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -11,7 +11,7 @@
 #include "ownership/ownership.h"
 #include "shell/tray.h"
 
-namespace platform::shell::gtk {
+namespace platform::status_notifier {
 
 class SniMenu {
   public:
@@ -19,7 +19,7 @@ class SniMenu {
 
     // Exports the items in order at object_path on the session bus; a click calls chosen on the
     // main context current now.
-    SniMenu(const std::string& object_path, const Menu& menu, Chosen chosen);
+    SniMenu(const std::string& object_path, const shell::Menu& menu, Chosen chosen);
     SniMenu(const SniMenu&) = delete;
     SniMenu& operator=(const SniMenu&) = delete;
     ~SniMenu();
@@ -27,11 +27,11 @@ class SniMenu {
   private:
     static void on_item_activated(DbusmenuMenuitem* item, guint timestamp,
                                   gpointer user_data) noexcept;
-    ownership::GObjectPtr<DbusmenuMenuitem> make_item(int position, const MenuItem& entry);
+    ownership::GObjectPtr<DbusmenuMenuitem> make_item(int position, const shell::MenuItem& entry);
 
     Chosen chosen_;
     ownership::GObjectPtr<DbusmenuServer> server_;
     std::vector<ownership::SignalConnection> connections_;
 };
 
-}  // namespace platform::shell::gtk
+}  // namespace platform::status_notifier

@@ -1,9 +1,9 @@
-#include "tray/placement.h"
+#include "windows/placement.h"
 
 #include <cmath>
 #include <limits>
 
-namespace zr::tray {
+namespace zr::windows {
 namespace {
 
 namespace shell = platform::shell;
@@ -71,4 +71,4 @@ shell::PhysicalPosition place_mini_window(const MiniPlacement& placement,
     return {round_to_pixel(left), round_to_pixel(top)};
 }
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -8,7 +8,7 @@
 #include "shell/tray.h"
 #include "shell/window.h"
 
-namespace zr::tray {
+namespace zr::windows {
 
 // A click this soon after the mini window was hidden keeps it hidden: the click that took the
 // focus away and hid it must not open it again on release.
@@ -30,4 +30,4 @@ bool reopen_blocked(std::optional<std::chrono::steady_clock::time_point> hidden_
 void handle_tray_icon_click(platform::shell::TrayIcon& tray,
                             const platform::shell::TrayIconEvent& event);
 
-}  // namespace zr::tray
+}  // namespace zr::windows

@@ -177,6 +177,21 @@ class Windows {
     await this.waitFor(id, "minimised", (info, state) => !info.viewable && state.wmState === "Iconic" && state.net.includes("_NET_WM_STATE_HIDDEN"), timeoutMs);
   }
 
+  // Unmaps the window from outside, as another client may: the window manager lets go of it
+  // and the program finds it hidden without having hidden it. Resolves once it is unmapped.
+  async unmap(id, timeoutMs = 10000) {
+    await this.tool("xdotool", ["windowunmap", "--sync", String(id)]);
+    return this.waitFor(id, "unmapped", (info) => info.mapState === "IsUnMapped", timeoutMs);
+  }
+
+  // The smallest size the program allows (WM_NORMAL_HINTS), { width, height }, or null when
+  // it sets none.
+  async minimumSize(id) {
+    const text = await this.tool("xprop", ["-id", String(id), "WM_NORMAL_HINTS"]);
+    const m = /program specified minimum size: (\d+) by (\d+)/.exec(text);
+    return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
+  }
+
   // Asks the window manager to close the window (WM_DELETE_WINDOW to the program), as a
   // user's click on the close button does; `xdotool windowkill` would end the client instead.
   async close(id) {

@@ -11,6 +11,7 @@ const { TrayItem, TrayMenu, plainLabel } = require("./tray");
 const { MprisPlayer, parseMetadata } = require("./mpris");
 const { DevRadio } = require("./devradio");
 const { Peer, Watcher } = require("./peer");
+const { Browser } = require("./browser");
 const paths = require("./paths");
 
 module.exports = {
@@ -19,6 +20,6 @@ module.exports = {
   parseGVariant: parse, formatGVariant: format, gv,
   Image, parseXwd, colourDistance, parseHex,
   loudness, bandLevel, bandLevels, makeTone, toDb,
-  TrayItem, TrayMenu, plainLabel, MprisPlayer, parseMetadata, DevRadio, Peer, Watcher,
+  TrayItem, TrayMenu, plainLabel, MprisPlayer, parseMetadata, DevRadio, Peer, Watcher, Browser,
   paths,
 };

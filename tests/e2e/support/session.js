@@ -18,6 +18,7 @@ const { startPeer, startWatcher } = require("./peer");
 const { TrayItem, trayItemFrom } = require("./tray");
 const { MprisPlayer, listPlayers } = require("./mpris");
 const { startDevRadio } = require("./devradio");
+const { Browser } = require("./browser");
 
 // What a session takes over from the test's own environment; the rest is its own.
 const INHERITED = /^(PATH|LANG|LANGUAGE|LC_\w+|TZ|TERM|USER|LOGNAME|SHELL|TMPDIR|[AUTL]SAN_OPTIONS|G_DEBUG|G_MESSAGES_DEBUG)$/;
@@ -153,6 +154,12 @@ class Session {
 
   startDevRadio(options) {
     return startDevRadio(this, options);
+  }
+
+  // Makes a stand-in the session's default web browser (see Browser); call it before the
+  // program that opens links starts.
+  installBrowser() {
+    return new Browser(this);
   }
 
   trayItem(busName, objectPath) {

@@ -4,7 +4,7 @@
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { before, after, test } = require("node:test");
-const { startSession, Image, colourDistance, check, paths } = require("..");
+const { startSession, Image, colourDistance, check, paths, until } = require("..");
 
 let session;
 before(async () => {
@@ -14,9 +14,9 @@ after(() => session.stop());
 
 // Xt programs set no _NET_WM_PID, so each window gets a title of its own to be found by.
 let count = 0;
-async function xlogo(geometry, colours = ["red", "blue"]) {
+async function xlogo(geometry, colours = ["red", "blue"], more = []) {
   const title = `zr-logo-${++count}`;
-  const program = session.spawn("xlogo", ["-bg", colours[0], "-fg", colours[1], "-geometry", geometry, "-title", title]);
+  const program = session.spawn("xlogo", ["-bg", colours[0], "-fg", colours[1], "-geometry", geometry, "-title", title, ...more]);
   const id = await session.windows.find({ name: `^${title}$`, visible: true });
   return { program, id, title };
 }
@@ -71,6 +71,25 @@ test("focus moves between windows as the window manager gives it", async () => {
   await session.windows.click(50, 50, { window: first.id });
   assert.equal(await session.windows.active(), first.id, "a click focuses");
   await Promise.all([first.program.stop(), second.program.stop()]);
+});
+
+test("a window unmapped from outside is hidden, and the window manager lets go of it", async () => {
+  const { program, id, title } = await xlogo("120x90+60+700");
+  assert.ok((await session.windows.list()).includes(id));
+  const info = await session.windows.unmap(id);
+  assert.deepEqual([info.mapState, info.viewable], ["IsUnMapped", false]);
+  assert.deepEqual(await session.windows.search({ name: `^${title}$`, visible: true }), []);
+  assert.deepEqual(await session.windows.search({ name: `^${title}$` }), [id]);
+  await until("the window manager to let go", async () => !(await session.windows.list()).includes(id));
+  await program.stop();
+});
+
+test("the minimum size a program asks for is read from its size hints", async () => {
+  const limited = await xlogo("200x150+900+100", undefined, ["-xrm", "xlogo.minWidth: 150", "-xrm", "xlogo.minHeight: 100"]);
+  assert.deepEqual(await session.windows.minimumSize(limited.id), { width: 150, height: 100 });
+  const free = await xlogo("200x150+900+400");
+  assert.equal(await session.windows.minimumSize(free.id), null);
+  await Promise.all([limited.program.stop(), free.program.stop()]);
 });
 
 test("closing through the window manager asks the program to close", async () => {

@@ -11,6 +11,11 @@
 namespace platform::status_notifier {
 namespace {
 
+constexpr const char* sni_interface = "org.kde.StatusNotifierItem";
+constexpr const char* sni_object_path = "/StatusNotifierItem";
+constexpr const char* sni_menu_path = "/MenuBar";
+constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
+
 std::string next_bus_name() {
     static std::atomic<int> counter{0};
     return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +

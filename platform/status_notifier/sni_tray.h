@@ -19,11 +19,6 @@
 
 namespace platform::status_notifier {
 
-inline constexpr const char* sni_interface = "org.kde.StatusNotifierItem";
-inline constexpr const char* sni_object_path = "/StatusNotifierItem";
-inline constexpr const char* sni_menu_path = "/MenuBar";
-inline constexpr const char* sni_watcher_name = "org.kde.StatusNotifierWatcher";
-
 // Builds the icon on the session bus; registered with every StatusNotifierWatcher that appears.
 // Without a session bus the icon is built unexported, after one line on standard error. The
 // icon counts as shown while the watcher that owns the name has accepted it and the bus is

@@ -44,11 +44,7 @@ void open_next_to(const shell::AppHandle& app, shell::Window& mini, const shell:
 }  // namespace
 
 shell::WindowConfig mini_window_config() {
-    shell::WindowConfig window;
-    window.label = mini_label;
-    window.page = "mini.html";
-    window_builder_default_title(window);
-    window.inner_size = {340, 124};
+    shell::WindowConfig window = window_config(mini_label, "mini.html", {340, 124});
     window.resizable = false;
     window.visible = false;
     window.decorations = false;

@@ -9,6 +9,15 @@ shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder) 
     return builder;
 }
 
+shell::WindowConfig window_config(const char* label, const char* page,
+                                  shell::LogicalSize inner_size) {
+    shell::WindowConfig config;
+    config.label = label;
+    config.page = page;
+    config.inner_size = inner_size;
+    return window_builder_default_title(config);
+}
+
 void show_main_window(const shell::AppHandle& app) {
     if (auto main = app.get_window(main_label)) {
         static_cast<void>(main->unminimize());

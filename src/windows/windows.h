@@ -17,9 +17,13 @@ namespace shell = platform::shell;
 inline constexpr const char* main_label = "main";
 inline constexpr const char* mini_label = "mini";
 
-// Sets the window title to the display name and hands the builder back; both windows take
-// their title from it.
+// Sets the window title to the display name and hands the builder back.
 shell::WindowConfig& window_builder_default_title(shell::WindowConfig& builder);
+
+// What every window of the program starts from: its label, its page at the local origin and
+// its inner size, with the default title.
+shell::WindowConfig window_config(const char* label, const char* page,
+                                  shell::LogicalSize inner_size);
 
 struct MiniFields {
     // When the mini window was last hidden while `visible` was true; never cleared once set.

@@ -206,12 +206,9 @@ void http_request(AppHandle& app, Invoke& invoke) {
         [weak = app.downgrade(), task_invoke] { run_http_request(weak, task_invoke); });
 }
 
-struct Command {
-    std::string_view name;
-    void (*run)(AppHandle&, Invoke&);
-};
-
-constexpr std::array<Command, 6> commands = {{
+// Every native command of the program, once: invoke_handler dispatches by this table, and the
+// permission table grants exactly its names.
+constexpr std::array<Command, 6> command_table = {{
     {"prefs_get", &prefs_get},
     {"prefs_set", &prefs_set},
     {"media_set_metadata", &media_set_metadata},
@@ -222,9 +219,21 @@ constexpr std::array<Command, 6> commands = {{
 
 }  // namespace
 
+std::span<const Command> commands() {
+    return command_table;
+}
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const Command& command : command_table) {
+        names.emplace_back(command.name);
+    }
+    return names;
+}
+
 bool invoke_handler(AppHandle& app, Invoke& invoke) {
     std::string_view name = invoke.command();
-    for (const Command& command : commands) {
+    for (const Command& command : command_table) {
         if (command.name.size() == name.size() && command.name == name) {
             command.run(app, invoke);
             return true;

@@ -11,6 +11,7 @@
 #include "app/assembly.h"
 #include "app/setup.h"
 #include "bridge/http_client.h"
+#include "bridge/permissions.h"
 #include "config/build_settings.h"
 #include "shell/testing/testing_backend.h"
 #include "windows/main_window.h"
@@ -76,14 +77,11 @@ class RecordingBuilder {
     TestBackend* backend_ = nullptr;
 };
 
-// The grant of the program: the event commands for both windows, the six commands outside.
+// The program's permissions, and an update endpoint that answers at once.
 shell::Context program_context() {
     shell::Context context;
     context.app_identifier = "example.zentrova.radio.test";
-    context.permissions.app_commands = {"prefs_get",       "prefs_set",        "media_set_metadata",
-                                        "media_set_state", "open_main_window", "http_request"};
-    context.permissions.grants = {
-        {{"main", "mini"}, {"event:emit", "event:emit_to", "event:listen", "event:unlisten"}}};
+    context.permissions = zr::bridge::permissions();
     // An endpoint on a closed loopback port: the update task's first check fails at once.
     context.plugins["updater"] = {
         {"endpoints", {"https://127.0.0.1:9/downloads/desktop/latest.json"}},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bridge/permissions.h"
 #include "bridge/prefs_store.h"
 #include "http_test_support.h"
 #include "loopback_server.h"
@@ -48,11 +49,12 @@ class RecordingControls final : public media_controls::MediaControls {
     std::shared_ptr<Log> log_;
 };
 
+// The program's permissions, and two names near those of its commands that no page may find.
 shell::Context context_for_commands() {
     shell::Context context;
-    context.permissions.app_commands = {"prefs_get",       "prefs_set",        "media_set_metadata",
-                                        "media_set_state", "open_main_window", "http_request",
-                                        "prefs_got",       "prefs_ge"};
+    context.permissions = permissions();
+    context.permissions.app_commands.insert(context.permissions.app_commands.end(),
+                                            {"prefs_got", "prefs_ge"});
     return context;
 }
 
@@ -101,6 +103,23 @@ class Commands : public testing::Test {
     TempFolder folder_;
     TestApp app_;
 };
+
+TEST(CommandTable, HoldsTheSixCommandsOfThePagesEachOnce) {
+    EXPECT_EQ(command_names(),
+              (std::vector<std::string>{"prefs_get", "prefs_set", "media_set_metadata",
+                                        "media_set_state", "open_main_window", "http_request"}));
+}
+
+// Each command of the table passes the program's permissions and reaches its handler, which
+// answers even arguments it cannot use.
+TEST_F(Commands, EveryCommandOfTheTableIsGrantedAndHandled) {
+    with_prefs();
+    for (const std::string& name : command_names()) {
+        std::string answer = invoke(name, nullptr)->text();
+        EXPECT_EQ(answer.find("not found"), std::string::npos) << name << ": " << answer;
+        EXPECT_EQ(answer.find("not allowed"), std::string::npos) << name << ": " << answer;
+    }
+}
 
 TEST_F(Commands, OtherNamesAreNotHandled) {
     with_prefs();

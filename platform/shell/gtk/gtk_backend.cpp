@@ -22,6 +22,8 @@ GtkBackend::GtkBackend() : command_line_(read_command_line()) {
 Status GtkBackend::initialize(AppCore& core) {
     core_ = &core;
     const Context& context = core.context();
+    // An unreadable command line stands for a start by the program's own name.
+    command_line_ = command_line_or(std::move(command_line_), context.package.package_name);
     // First, so that a second start ends before it opens a display or a window.
     Status claimed = single_instance_.claim(
         context.app_identifier, command_line_,
@@ -87,9 +89,6 @@ void GtkBackend::request_exit(int code) {
 void GtkBackend::restart() {
     release_facilities();
     std::vector<std::string> arguments = command_line_;
-    if (arguments.empty()) {
-        arguments.emplace_back("zentrova-radio");
-    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

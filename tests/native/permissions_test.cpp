@@ -1,10 +1,12 @@
+#include "bridge/permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "config/permissions.h"
+#include "bridge/commands.h"
 
-namespace zr::config {
+namespace zr::bridge {
 namespace {
 
 struct CallCase {
@@ -28,13 +30,6 @@ TEST_P(PagePermissions, DecideACall) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, PagePermissions,
     ::testing::Values(
-        // The program's six commands, from any page at the local origin.
-        CallCase{"prefs_get", "main", true, true}, CallCase{"prefs_set", "main", true, true},
-        CallCase{"media_set_metadata", "main", true, true},
-        CallCase{"media_set_state", "main", true, true},
-        CallCase{"http_request", "main", true, true},
-        CallCase{"open_main_window", "mini", true, true},
-        CallCase{"prefs_get", "other", true, true},
         // The event commands, for "main" and "mini".
         CallCase{"event:listen", "mini", true, true}, CallCase{"event:emit", "mini", true, true},
         CallCase{"event:emit_to", "main", true, true},
@@ -52,13 +47,22 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"unknown_command", "main", true, false}, CallCase{"", "main", true, false},
         // A page of another origin in these windows gets nothing at all.
         CallCase{"event:emit", "main", false, false},
-        CallCase{"event:listen", "mini", false, false}, CallCase{"prefs_get", "main", false, false},
-        CallCase{"http_request", "main", false, false},
-        CallCase{"open_main_window", "mini", false, false}));
+        CallCase{"event:listen", "mini", false, false}));
 
-TEST(Permissions, GrantsExactlyTheEventCommandsToTheTwoWindows) {
+TEST(Permissions, EveryCommandOfTheTableFromAnyPageAtTheLocalOriginOnly) {
     const platform::shell::Permissions table = permissions();
-    EXPECT_EQ(table.app_commands.size(), 6U);
+    ASSERT_FALSE(command_names().empty());
+    for (const std::string& command : command_names()) {
+        for (const char* window : {"main", "mini", "other"}) {
+            EXPECT_TRUE(table.allows(command, window, true)) << command << " from " << window;
+            EXPECT_FALSE(table.allows(command, window, false)) << command << " from " << window;
+        }
+    }
+}
+
+TEST(Permissions, GrantsTheCommandTableAndExactlyTheEventCommandsToTheTwoWindows) {
+    const platform::shell::Permissions table = permissions();
+    EXPECT_EQ(table.app_commands, command_names());
     ASSERT_EQ(table.grants.size(), 1U);
     EXPECT_EQ(table.grants[0].windows, (std::vector<std::string>{"main", "mini"}));
     EXPECT_EQ(table.grants[0].commands,
@@ -67,4 +71,4 @@ TEST(Permissions, GrantsExactlyTheEventCommandsToTheTwoWindows) {
 }
 
 }  // namespace
-}  // namespace zr::config
+}  // namespace zr::bridge

@@ -1,13 +1,14 @@
+#include "app/generated_context.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "config/generated_context.h"
 #include "config/pinned_certificate.h"
 #include "config/settings.h"
 #include "test_files.h"
 
-namespace zr::config {
+namespace zr::app {
 namespace {
 
 using platform::shell::Json;
@@ -93,7 +94,7 @@ TEST_F(GeneratedContext, PinsTheCertificateOfThisBuildForTheRadioHost) {
         return;
     }
     ASSERT_TRUE(context.pinned_certificate.has_value());
-    EXPECT_EQ(context.pinned_certificate->host, host_part(ZR_RADIO_HOST));
+    EXPECT_EQ(context.pinned_certificate->host, config::host_part(ZR_RADIO_HOST));
     EXPECT_EQ(context.pinned_certificate->pem, testing::read_file(ZR_PINNED_CERT_FILE));
 }
 
@@ -105,14 +106,14 @@ TEST(PinnedCertificate, TakesTheHostWithoutItsPort) {
     for (const Case& c : {Case{"127.0.0.1:8443", "127.0.0.1"}, Case{"127.0.0.1", "127.0.0.1"},
                           Case{"radio.test:1", "radio.test"}, Case{"[::1]:8443", "[::1]"},
                           Case{"[::1]", "[::1]"}, Case{"::1", "::1"}, Case{"", ""}}) {
-        EXPECT_EQ(host_part(c.host_and_port), c.host) << c.host_and_port;
+        EXPECT_EQ(config::host_part(c.host_and_port), c.host) << c.host_and_port;
     }
-    const auto pin = pinned_certificate("127.0.0.1:8443", "-----BEGIN CERTIFICATE-----\n");
+    const auto pin = config::pinned_certificate("127.0.0.1:8443", "-----BEGIN CERTIFICATE-----\n");
     ASSERT_TRUE(pin.has_value());
     EXPECT_EQ(pin->host, "127.0.0.1");
     EXPECT_EQ(pin->pem, "-----BEGIN CERTIFICATE-----\n");
-    EXPECT_FALSE(pinned_certificate("127.0.0.1:8443", "").has_value());
+    EXPECT_FALSE(config::pinned_certificate("127.0.0.1:8443", "").has_value());
 }
 
 }  // namespace
-}  // namespace zr::config
+}  // namespace zr::app

@@ -7,7 +7,7 @@
 #include "assets/asset_table.h"
 #include "shell/context.h"
 
-namespace zr::config {
+namespace zr::app {
 
 // Serves the pages' requests from `table`, which must outlive the provider.
 platform::shell::AssetProvider asset_provider(const assets::AssetTable& table);
@@ -19,4 +19,4 @@ platform::shell::Context make_context(const assets::AssetTable& table, std::stri
 // semantic version, which ends the start-up thread abnormally.
 platform::shell::Context generated_context(const assets::AssetTable& table);
 
-}  // namespace zr::config
+}  // namespace zr::app

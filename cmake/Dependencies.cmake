@@ -18,4 +18,3 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
-find_program(GDBUS_CODEGEN gdbus-codegen REQUIRED)

@@ -108,6 +108,16 @@ void ExportedObject::emit_properties_changed(const char* interface,
                 g_variant_new("(sa{sv}@as)", interface, &changed, g_variant_new_strv(nullptr, 0)));
 }
 
+void reply_empty(GDBusMethodInvocation* invocation) {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+GVariant* unknown_property(std::string_view property, GError** error) {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
+                static_cast<int>(property.size()), property.data());
+    return nullptr;
+}
+
 bool check_arguments(GDBusMethodInvocation* invocation, GVariant* parameters,
                      const char* type_string) {
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(type_string))) {

@@ -61,4 +61,11 @@ class ExportedObject {
 bool check_arguments(GDBusMethodInvocation* invocation, GVariant* parameters,
                      const char* type_string);
 
+// Answers a call that returns nothing.
+void reply_empty(GDBusMethodInvocation* invocation);
+
+// What a handler's on_get_property answers for a property it does not have: nullptr, with
+// error set to UNKNOWN_PROPERTY.
+GVariant* unknown_property(std::string_view property, GError** error);
+
 }  // namespace platform::gdbus

@@ -75,10 +75,6 @@ GVariant* empty_strings() {
     return g_variant_new_strv(nullptr, 0);
 }
 
-void reply_empty(GDBusMethodInvocation* invocation) {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-}
-
 }  // namespace
 
 shell::Result<std::unique_ptr<MediaControls>> create_media_controls(const Options& options) {
@@ -179,7 +175,7 @@ void Mpris::on_method_call(std::string_view interface, std::string_view method,
     }
     // Raise and Quit: CanRaise and CanQuit are false, so both do nothing.
     if (gdbus::check_arguments(invocation, parameters, "()")) {
-        reply_empty(invocation);
+        gdbus::reply_empty(invocation);
     }
 }
 
@@ -189,7 +185,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
         if (gdbus::check_arguments(invocation, parameters, "(x)")) {
             gint64 offset = 0;
             g_variant_get(parameters, "(x)", &offset);
-            reply_empty(invocation);
+            gdbus::reply_empty(invocation);
             if (offset != 0) {
                 deliver({Event::Kind::button,
                          offset > 0 ? Button::seek_forward : Button::seek_backward, 0});
@@ -201,7 +197,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
         if (gdbus::check_arguments(invocation, parameters, "(ox)")) {
             gint64 position = 0;
             g_variant_get(parameters, "(&ox)", nullptr, &position);
-            reply_empty(invocation);
+            gdbus::reply_empty(invocation);
             deliver({Event::Kind::set_position, Button::play, static_cast<double>(position) / 1e6});
         }
         return;
@@ -229,7 +225,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
     } else if (method == "Previous") {
         button = Button::previous;
     }
-    reply_empty(invocation);
+    gdbus::reply_empty(invocation);
     if (button) {
         deliver({Event::Kind::button, *button, 0});
     }
@@ -239,11 +235,7 @@ GVariant* Mpris::on_get_property(std::string_view interface, std::string_view pr
                                  GError** error) {
     GVariant* value =
         interface == mpris_player_interface ? player_property(property) : root_property(property);
-    if (value == nullptr) {
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
-                    static_cast<int>(property.size()), property.data());
-    }
-    return value;
+    return value != nullptr ? value : gdbus::unknown_property(property, error);
 }
 
 // The player has one volume and one rate, both 1.0. A set of either is taken and changes

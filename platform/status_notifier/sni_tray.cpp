@@ -26,10 +26,6 @@ GVariant* empty_pixmap() {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-void reply_empty(GDBusMethodInvocation* invocation) {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-}
-
 }  // namespace
 
 shell::Result<std::shared_ptr<shell::TrayIcon>> make_sni_tray(shell::TrayConfig config,
@@ -143,14 +139,14 @@ void SniTray::on_method_call(std::string_view, std::string_view method, GVariant
                              GDBusMethodInvocation* invocation) {
     if (method == "Scroll") {
         if (gdbus::check_arguments(invocation, parameters, "(is)")) {
-            reply_empty(invocation);
+            gdbus::reply_empty(invocation);
         }
         return;
     }
     if (!gdbus::check_arguments(invocation, parameters, "(ii)")) {
         return;
     }
-    reply_empty(invocation);
+    gdbus::reply_empty(invocation);
     if (method == "Activate") {
         click(shell::TrayIconEvent::Button::left, parameters);
     } else if (method == "SecondaryActivate") {
@@ -213,9 +209,7 @@ GVariant* SniTray::on_get_property(std::string_view, std::string_view property, 
         property == "AttentionIconName" || property == "AttentionMovieName") {
         return g_variant_new_string("");
     }
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
-                static_cast<int>(property.size()), property.data());
-    return nullptr;
+    return gdbus::unknown_property(property, error);
 }
 
 }  // namespace platform::status_notifier

@@ -62,15 +62,13 @@ std::shared_ptr<TrayIcon> AppHandle::tray_by_id(std::string_view id) const {
     return core_->trays().find(id);
 }
 
-Status AppHandle::emit(std::string_view event, const Json& payload) const {
+void AppHandle::emit(std::string_view event, const Json& payload) const {
     core_->emit(std::string(event), payload, std::nullopt);
-    return {};
 }
 
-Status AppHandle::emit_to(std::string_view window_label, std::string_view event,
-                          const Json& payload) const {
+void AppHandle::emit_to(std::string_view window_label, std::string_view event,
+                        const Json& payload) const {
     core_->emit(std::string(event), payload, std::string(window_label));
-    return {};
 }
 
 ListenerId AppHandle::listen(std::string event,

@@ -58,10 +58,10 @@ class AppHandle {
     Result<std::shared_ptr<TrayIcon>> create_tray(TrayConfig config) const;
     std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) const;
 
-    // Events reach every listener of every page and every native listener.
-    Status emit(std::string_view event, const Json& payload) const;
-    Status emit_to(std::string_view window_label, std::string_view event,
-                   const Json& payload) const;
+    // Events reach every listener of every page and every native listener; emit_to reaches
+    // only the pages of one window. Delivery happens later, on the UI thread.
+    void emit(std::string_view event, const Json& payload) const;
+    void emit_to(std::string_view window_label, std::string_view event, const Json& payload) const;
     ListenerId listen(std::string event, std::function<void(const Json& payload)> callback) const;
     void unlisten(ListenerId id) const;
 

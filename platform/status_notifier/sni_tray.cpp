@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 
 #include "embedded/status_notifier_item_xml.h"
+#include "shell/log.h"
 #include "status_notifier/sni_pixmap.h"
 
 namespace platform::status_notifier {
@@ -40,7 +40,7 @@ shell::Result<std::shared_ptr<shell::TrayIcon>> make_sni_tray(shell::TrayConfig 
     if (!bus) {
         // Without a session bus there is no notification area to show the icon in; the program
         // runs on without one, and the icon keeps its tooltip for nobody.
-        std::fprintf(stderr, "[tray] unavailable: %s\n", bus.error().message.c_str());
+        shell::log_line("[tray] unavailable: " + bus.error().message);
         return std::shared_ptr<shell::TrayIcon>(std::move(tray));
     }
     if (shell::Status started = tray->start(bus.value().get()); !started) {

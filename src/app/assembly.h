@@ -24,7 +24,8 @@ namespace zr::app {
 
 namespace shell = platform::shell;
 
-// Steps 2 to 9; step 1, creating the builder, is the caller's.
+// Registers the program's parts on the builder in their fixed order; making the builder is the
+// caller's.
 template <class Builder>
 void assemble(Builder& builder) {
     builder.single_instance(on_second_instance);
@@ -44,7 +45,7 @@ void assemble(Builder& builder) {
     builder.setup(setup_app);
 }
 
-// Steps 10 and 11: the context on the start-up thread, then the build; a build error is fatal.
+// Makes the context on the start-up thread, then builds the application; a build error is fatal.
 template <class Builder>
 auto build_application(Builder& builder, const std::function<shell::Context()>& context_body) {
     shell::Context context = context_on_startup_thread(context_body);
@@ -55,7 +56,7 @@ auto build_application(Builder& builder, const std::function<shell::Context()>& 
     return std::move(app).value();
 }
 
-// Step 12: the event loop, with a run-event handler that does nothing; answers its exit code.
+// Runs the event loop with a run-event handler that does nothing; answers its exit code.
 template <class App>
 int run_application(App& app) {
     return app.run([](shell::AppHandle&, shell::RunEvent) {});

@@ -1,7 +1,6 @@
 #include "bridge/commands.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <span>
 
@@ -10,6 +9,7 @@
 #include "bridge/metadata.h"
 #include "bridge/prefs_store.h"
 #include "config/identity.h"
+#include "shell/log.h"
 #include "state/media.h"
 #include "state/playing.h"
 #include "windows/windows.h"
@@ -111,8 +111,10 @@ void media_set_metadata(AppHandle& app, Invoke& invoke) {
         if (!controls) {
             return {};
         }
-        return controls->set_metadata(media_controls::Metadata{
-            metadata->title, metadata->album, metadata->artist, metadata->cover, std::nullopt});
+        return controls->set_metadata(media_controls::Metadata{.title = metadata->title,
+                                                               .album = metadata->album,
+                                                               .artist = metadata->artist,
+                                                               .cover_url = metadata->cover});
     }));
 }
 
@@ -141,7 +143,7 @@ void media_set_state(AppHandle& app, Invoke& invoke) {
 }
 
 void open_main_window(AppHandle& app, Invoke& invoke) {
-    std::fputs("[tray] open window\n", stderr);
+    shell::log_line("[tray] open window");
     windows::show_main_window(app);
     invoke.resolve(nullptr);
 }

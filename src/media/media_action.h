@@ -12,7 +12,6 @@ inline constexpr std::string_view media_action_event = "media-action";
 
 // Emits "media-action" with the name as a JSON string to every page and native listener.
 // Callable from any thread; the name is not checked.
-platform::shell::Status emit_media_action(const platform::shell::AppHandle& app,
-                                          std::string_view action);
+void emit_media_action(const platform::shell::AppHandle& app, std::string_view action);
 
 }  // namespace zr::media

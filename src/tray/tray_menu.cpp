@@ -20,7 +20,7 @@ void handle_tray_menu_event(platform::shell::AppHandle& app, const std::string& 
     } else if (id == "quit") {
         app.exit(0);
     } else if (id == "toggle" || id == "next" || id == "previous") {
-        static_cast<void>(media::emit_media_action(app, id));
+        media::emit_media_action(app, id);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "update/run_update_task.h"
 
-#include <cstdio>
 #include <optional>
 
+#include "shell/log.h"
 #include "state/playing.h"
 #include "update/updater_plugin.h"
 
@@ -27,23 +27,19 @@ Result<std::unique_ptr<UpdateSteps>> build_updater(const shell::WeakAppHandle& r
     if (!app) {
         return make_error("the application has ended");
     }
-    UpdaterHooks hooks{app->start_arguments(),
-                       [reference] {
-                           if (auto locked = reference.lock()) {
-                               locked->cleanup_before_exit();
-                           }
-                       },
-                       platform_launcher(),
-                       {}};
+    UpdaterHooks hooks{.start_arguments = app->start_arguments(),
+                       .pre_exit =
+                           [reference] {
+                               if (auto locked = reference.lock()) {
+                                   locked->cleanup_before_exit();
+                               }
+                           },
+                       .launcher = platform_launcher()};
     auto updater = Updater::create(app->state<UpdaterState>().config, std::move(hooks));
     if (!updater) {
         return updater.error();
     }
     return std::unique_ptr<UpdateSteps>(std::move(updater).value());
-}
-
-void log_to_stderr(const std::string& line) {
-    std::fputs((line + '\n').c_str(), stderr);
 }
 
 }  // namespace
@@ -52,17 +48,22 @@ UpdateTaskPorts shell_task_ports(const shell::AppHandle& app) {
     // Weakly: the task never ends, and its timers live inside the application's run time, so a
     // strong reference would keep the application alive for ever.
     shell::WeakAppHandle reference = app.downgrade();
-    return UpdateTaskPorts{[reference] { return build_updater(reference); },
-                           [reference] {
-                               auto locked = reference.lock();
-                               return locked && locked->state<state::Playing>().value.load();
-                           },
-                           [reference] {
-                               if (auto locked = reference.lock()) {
-                                   locked->restart();
-                               }
-                           },
-                           &log_to_stderr, std::make_shared<RuntimeScheduler>(reference)};
+    return UpdateTaskPorts{
+        .build_updater = [reference] { return build_updater(reference); },
+        .playing =
+            [reference] {
+                auto locked = reference.lock();
+                return locked && locked->state<state::Playing>().value.load();
+            },
+        .restart =
+            [reference] {
+                if (auto locked = reference.lock()) {
+                    locked->restart();
+                }
+            },
+        .log = &shell::log_line,
+        .scheduler = std::make_shared<RuntimeScheduler>(reference),
+    };
 }
 
 void run_update_task(const shell::AppHandle& app) {

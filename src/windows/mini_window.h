@@ -14,10 +14,11 @@ namespace zr::windows {
 // focus away and hid it must not open it again on release.
 inline constexpr std::chrono::milliseconds reopen_guard{300};
 
-// 340 x 124, hidden, borderless, always on top, unfocused, out of the taskbar, #1c1617.
+// The mini player: a small page, created hidden, without a frame, above the other windows and
+// out of the taskbar.
 platform::shell::WindowConfig mini_window_config();
 
-// Setup step 3: creates "mini" hidden; the shell keeps it under its label.
+// The setup step "create window mini": creates it hidden; the shell keeps it under its label.
 platform::shell::Status create_mini_window(const platform::shell::AppHandle& app);
 
 // True when hidden_at is set and less than the guard has passed since (a clock reading earlier

@@ -49,8 +49,8 @@ class ExportedObjectTest : public ::testing::Test {
 
     zr::testing::CommandResult call(const std::string& method,
                                     const std::vector<std::string>& arguments) {
-        return zr::testing::gdbus_call(g_dbus_connection_get_unique_name(bus_.get()), path,
-                                       method, arguments);
+        return zr::testing::gdbus_call(g_dbus_connection_get_unique_name(bus_.get()), path, method,
+                                       arguments);
     }
 
     Handler handler_;

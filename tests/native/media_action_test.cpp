@@ -14,9 +14,7 @@ TEST(EmitMediaAction, WorksFromAnyThreadAndCarriesAJsonString) {
     std::vector<shell::Json> actions;
     app.handle().listen("media-action",
                         [&actions](const shell::Json& payload) { actions.push_back(payload); });
-    std::thread other([handle = app.handle()] {
-        EXPECT_TRUE(zr::media::emit_media_action(handle, "play").ok());
-    });
+    std::thread other([handle = app.handle()] { zr::media::emit_media_action(handle, "play"); });
     other.join();
     app.backend->run_pending();
     ASSERT_EQ(actions.size(), 1U);

@@ -198,9 +198,7 @@ TEST(Events, PageEmitsReachEveryWindowAndNativeListeners) {
 
 TEST(Events, NativeEmitsFromAnyThreadAreDeliveredOnTheUiThread) {
     TestApp app = echo_app();
-    std::thread([handle = app.handle()] {
-        static_cast<void>(handle.emit("media-action", "toggle"));
-    }).join();
+    std::thread([handle = app.handle()] { handle.emit("media-action", "toggle"); }).join();
     EXPECT_TRUE(app.backend->window("main")->scripts.empty());
     app.backend->run_pending();
     ASSERT_EQ(app.backend->window("main")->scripts.size(), 1U);

@@ -11,6 +11,7 @@
 #include "shell/gtk/screen.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/log.h"
 #include "status_notifier/sni_tray.h"
 
 namespace platform::shell::gtk {
@@ -96,7 +97,7 @@ void GtkBackend::restart() {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());
-    std::fprintf(stderr, "[shell] restart failed\n");
+    log_line("[shell] restart failed");
     std::_Exit(1);
 }
 
@@ -125,9 +126,7 @@ void GtkBackend::watch_bus_loss() {
         return;  // the tray and the media controls each say so when they find no bus
     }
     bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
-        std::fprintf(stderr,
-                     "[shell] session bus lost: the tray icon and the media controls are gone\n");
-        std::fflush(stderr);
+        log_line("[shell] session bus lost: the tray icon and the media controls are gone");
     });
 }
 

@@ -94,10 +94,15 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         return;
     }
     const char* address = webkit_web_view_get_uri(view_);
-    core_.handle_page_message(
-        PageMessage{window_label_, address != nullptr && is_local_origin(address),
-                    std::move(message.key), std::move(message.command), std::move(message.args),
-                    reply_to(std::move(pending), large_replies_), std::move(message.args_text)});
+    core_.handle_page_message(PageMessage{
+        .window_label = window_label_,
+        .local_origin = address != nullptr && is_local_origin(address),
+        .key = std::move(message.key),
+        .command = std::move(message.command),
+        .args = std::move(message.args),
+        .reply = reply_to(std::move(pending), large_replies_),
+        .args_text = std::move(message.args_text),
+    });
 }
 
 }  // namespace platform::shell::gtk

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/log.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -38,7 +39,7 @@ Status SingleInstance::claim(const std::string& app_identifier,
     ErrorSlot error;
     if (!g_application_register(application_.get(), nullptr, error.out())) {
         // No uniqueness to be had: this start runs as its own first instance.
-        std::fprintf(stderr, "[shell] single instance unavailable: %s\n", error.message().c_str());
+        log_line("[shell] single instance unavailable: " + error.message());
         command_line_.disconnect();
         application_.reset();
         return {};

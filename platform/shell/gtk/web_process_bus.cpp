@@ -5,6 +5,7 @@
 #include <list>
 #include <string_view>
 
+#include "gdbus/exported_object.h"
 #include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
@@ -60,7 +61,7 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     } else if (name == "ReleaseName") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", released));
     } else {
-        g_dbus_method_invocation_return_value(invocation, nullptr);
+        gdbus::reply_empty(invocation);
     }
 }
 

@@ -210,14 +210,14 @@ void http_request(AppHandle& app, Invoke& invoke) {
 
 // Every native command of the program, once: invoke_handler dispatches by this table, and the
 // permission table grants exactly its names.
-constexpr std::array<Command, 6> command_table = {{
+constexpr auto command_table = std::to_array<Command>({
     {"prefs_get", &prefs_get},
     {"prefs_set", &prefs_set},
     {"media_set_metadata", &media_set_metadata},
     {"media_set_state", &media_set_state},
     {"open_main_window", &open_main_window},
     {"http_request", &http_request},
-}};
+});
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "app/startup_thread.h"
 #include "bridge/commands.h"
 #include "config/build_settings.h"
+#include "config/identity.h"
 #include "embedded/pinned_certificate_pem.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
@@ -51,7 +52,8 @@ auto build_application(Builder& builder, const std::function<shell::Context()>& 
     shell::Context context = context_on_startup_thread(context_body);
     auto app = builder.build(std::move(context));
     if (!app) {
-        shell::fatal("error while building ZENTROVA Radio: " + app.error().message);
+        shell::fatal("error while building " + std::string(config::display_name) + ": " +
+                     app.error().message);
     }
     return std::move(app).value();
 }

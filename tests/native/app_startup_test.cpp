@@ -285,6 +285,14 @@ TEST(SetupStepDeathTest, ASetupErrorEndsTheProgram) {
         testing::ExitedWithCode(101), "create window mini: no runtime");
 }
 
+TEST(AssemblyDeathTest, ABuildErrorEndsTheProgramNamingIt) {
+    struct FailingBuilder {
+        shell::Result<shell::App> build(shell::Context) { return shell::make_error("no display"); }
+    } builder;
+    EXPECT_EXIT(zr::app::build_application(builder, program_context), testing::ExitedWithCode(101),
+                "^error while building ZENTROVA Radio: no display\n$");
+}
+
 TEST(Permissions, PagesCannotEndRelaunchOrUpdateThroughTheBridge) {
     auto started = start_program();
     TestBackend& backend = started->backend();

@@ -1,8 +1,10 @@
 // The yardstick of the benchmarks: a bare GTK window with one WebKitWebView on the default web
 // context, showing the page given as a file address, and nothing else. With a stream address
 // it plays that stream in the page at SIGUSR1 (playback allowed without a gesture, the
-// stand-in's certificate trusted for 127.0.0.1), and a close hides the window as the program's
-// does; SIGTERM ends it.
+// stand-in's certificate trusted for 127.0.0.1): through the page's own player, as a press of
+// its play button with the stream as every station's address, so that the page shows what it
+// shows while it plays (else, on a page without that player, in an audio element of its own).
+// A close hides the window as the program's does; SIGTERM ends it.
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ownership/ownership.h"
 
@@ -50,12 +53,24 @@ struct Player {
     const char* stream;
 };
 
-// Plays the stream in the page's own document, as the page's player element would.
+// Through the page's own player where it has one: every station's address becomes the stream
+// and the play button's action starts the tuned station.
+constexpr std::string_view stream_mark = "STREAM";
+constexpr std::string_view play_script = R"js({
+  const stream = "STREAM";
+  if (typeof dataManager === "object" && dataManager && typeof togglePlay === "function") {
+    for (const station of dataManager.stations) station.url = stream;
+    togglePlay();
+  } else {
+    window.__bench_audio = new Audio(stream);
+    window.__bench_audio.play();
+  }
+})js";
+
 gboolean play(gpointer data) noexcept {
     const auto* player = static_cast<const Player*>(data);
-    std::string script = "window.__bench_audio = new Audio(\"";
-    script += player->stream;
-    script += "\"); window.__bench_audio.play();";
+    std::string script(play_script);
+    script.replace(script.find(stream_mark), stream_mark.size(), player->stream);
     webkit_web_view_evaluate_javascript(player->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
     return G_SOURCE_CONTINUE;

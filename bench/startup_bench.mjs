@@ -1,9 +1,12 @@
 // The program against a bare WebKitGTK window showing the same page: time from process start
 // to the main page's DOMContentLoaded, resident memory of all processes (UI, WebKitWebProcess,
-// WebKitNetworkProcess) a few seconds later and again after 10 s of playing the same stream,
-// and the CPU time all of them take in 30 s while the window is hidden and the stream plays.
-// Each start gets a fresh desktop session of the end-to-end toolkit (display, window manager,
-// bus, notification area, sound server) and the stand-in servers; prints medians and ratios.
+// WebKitNetworkProcess) a few seconds later, resident and proportional memory after 10 s of
+// playing the same stream, and the CPU time all of them take in 30 s each while the window is
+// visible at rest, visible and playing, and hidden and playing. Each start gets a fresh desktop
+// session of the end-to-end toolkit (display, window manager, bus, notification area, sound
+// server) and the stand-in servers; prints medians, their ratios and the spread of the ratios
+// of the single runs. The X server's CPU time in the same spans is printed beside, for it draws
+// what the processes hand it.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -11,7 +14,7 @@ import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 
 const require = createRequire(import.meta.url);
-const { startSession, until, sleep, paths } = require("../tests/e2e/support");
+const { startSession, until, sleep, paths, descendants } = require("../tests/e2e/support");
 
 const { values: options } = parseArgs({
   options: {
@@ -22,6 +25,7 @@ const { values: options } = parseArgs({
     runs: { type: "string", default: "3" },
     settle: { type: "string", default: "4000" },
     playing: { type: "string", default: "10000" },
+    visible: { type: "string", default: "30000" },
     hidden: { type: "string", default: "30000" },
   },
 });
@@ -37,20 +41,19 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(Number(options.port), "127.0.0.1", resolve));
 
-function children(pid) {
-  const found = [];
-  for (const task of fs.readdirSync(`/proc/${pid}/task`, { withFileTypes: true })) {
-    const list = fs.readFileSync(`/proc/${pid}/task/${task.name}/children`, "utf8").trim();
-    for (const child of list ? list.split(/\s+/) : []) found.push(Number(child), ...children(Number(child)));
-  }
-  return found;
-}
-
-const family = (pid) => [pid, ...children(pid)];
+const family = (pid) => [pid, ...descendants(pid)];
 
 function residentKiB(pids) {
   return pids.reduce((sum, pid) => {
     const match = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
+    return sum + (match ? Number(match[1]) : 0);
+  }, 0);
+}
+
+// Proportional memory: each shared page counted once, split among the processes that map it.
+function proportionalKiB(pids) {
+  return pids.reduce((sum, pid) => {
+    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
     return sum + (match ? Number(match[1]) : 0);
   }, 0);
 }
@@ -66,8 +69,18 @@ function cpuTicks(pids) {
 }
 const TICKS_PER_SECOND = 100;
 
-// One start: { ms, idleKiB, playingKiB, hiddenCpu (share of one core), names, stream }.
-// `play(session, app)` starts the stream once the page has loaded.
+// Cores the processes and the X server take over the next `ms` milliseconds.
+async function cores(pids, xserver, ms) {
+  const before = cpuTicks(pids);
+  const xBefore = cpuTicks([xserver]);
+  await sleep(ms);
+  const span = (ms / 1000) * TICKS_PER_SECOND;
+  return { app: (cpuTicks(pids) - before) / span, x: (cpuTicks([xserver]) - xBefore) / span };
+}
+
+// One start: { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names,
+// stream }; each CPU figure is { app, x } in cores. `play(session, app)` starts the stream once
+// the page has loaded.
 async function measure(label, command, args, play) {
   const session = await startSession({});
   try {
@@ -83,6 +96,11 @@ async function measure(label, command, args, play) {
     const ms = Number(at - started) / 1e6;
     await sleep(Number(options.settle));
     const idleKiB = residentKiB(family(app.pid));
+    const xserver = session.xvfb.pid;
+    const visibleMs = Number(options.visible);
+    const [window] = await session.windows.search({ pid: app.pid, visible: true });
+    if (window === undefined) throw new Error(`${label} shows no window`);
+    const restCpu = await cores(family(app.pid), xserver, visibleMs);
 
     const since = radio.mark();
     await play(session, app);
@@ -94,18 +112,17 @@ async function measure(label, command, args, play) {
     await session.audio.waitForPlayback(30000);
     await sleep(Number(options.playing));
     const playingKiB = residentKiB(family(app.pid));
+    const playingPssKiB = proportionalKiB(family(app.pid));
+    if (!(await session.windows.isViewable(window))) throw new Error(`${label} hid its window`);
+    const playingCpu = await cores(family(app.pid), xserver, visibleMs);
 
     // Hidden as a user hides it: closed through the window manager.
-    const [window] = await session.windows.search({ pid: app.pid, visible: true });
     await session.windows.close(window);
     await session.windows.waitFor(window, "hidden", (info) => !info.viewable);
-    const pids = family(app.pid);
-    const before = cpuTicks(pids);
-    await sleep(Number(options.hidden));
-    const hiddenCpu = (cpuTicks(pids) - before) / TICKS_PER_SECOND / (Number(options.hidden) / 1000);
+    const hiddenCpu = await cores(family(app.pid), xserver, Number(options.hidden));
     if (!(await session.audio.sinkInputs()).length) throw new Error(`${label} stopped playing while hidden`);
     const names = family(app.pid).map((pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim());
-    return { ms, idleKiB, playingKiB, hiddenCpu, names, stream };
+    return { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names, stream };
   } finally {
     await session.stop();
   }
@@ -133,19 +150,36 @@ for (let run = 0; run < Number(options.runs); run++) {
 }
 server.close();
 
-const figures = (list) => ({
-  ms: median(list.map((r) => r.ms)),
-  idle: median(list.map((r) => r.idleKiB)) / 1024,
-  playing: median(list.map((r) => r.playingKiB)) / 1024,
-  cpu: median(list.map((r) => r.hiddenCpu)) * 100,
-});
-const mine = figures(results.program);
-const bare = figures(results.bare);
+// Title, unit and the figure of one run.
+const FIGURES = [
+  ["start to DOMContentLoaded", "ms", (r) => r.ms],
+  ["resident memory, loaded", "MiB", (r) => r.idleKiB / 1024],
+  ["resident memory after 10 s of playback", "MiB", (r) => r.playingKiB / 1024],
+  ["proportional memory (PSS) after 10 s of playback", "MiB", (r) => r.playingPssKiB / 1024],
+  ["CPU visible at rest", "cores", (r) => r.restCpu.app],
+  ["CPU visible and playing", "cores", (r) => r.playingCpu.app],
+  ["CPU hidden and playing", "cores", (r) => r.hiddenCpu.app],
+];
+const X_FIGURES = [
+  ["visible at rest", (r) => r.restCpu.x],
+  ["visible and playing", (r) => r.playingCpu.x],
+  ["hidden and playing", (r) => r.hiddenCpu.x],
+];
+
+const show = (value, unit) => (unit === "cores" ? value.toFixed(3) : value.toFixed(unit === "ms" ? 0 : 1));
 console.log(`stream: ${results.program[0].stream}`);
-for (const [name, f] of [["program", mine], ["bare", bare]]) {
-  console.log(`${name.padEnd(8)} DOMContentLoaded ${f.ms.toFixed(0)} ms, resident ${f.idle.toFixed(1)} MiB, ` +
-    `after 10 s playing ${f.playing.toFixed(1)} MiB, hidden and playing ${f.cpu.toFixed(1)} % of a core ` +
-    `(${results[name][0].names.join(", ")}; median of ${results[name].length})`);
+for (const name of ["program", "bare"]) {
+  console.log(`${name}: ${results[name][0].names.join(", ")} (median of ${results[name].length})`);
 }
-console.log(`ratio program/bare: start-up ${(mine.ms / bare.ms).toFixed(2)}, memory ${(mine.idle / bare.idle).toFixed(2)}, ` +
-  `memory playing ${(mine.playing / bare.playing).toFixed(2)}, CPU hidden ${(mine.cpu / bare.cpu).toFixed(2)}`);
+console.log("figure | program | bare | ratio program/bare (median; single runs from .. to)");
+for (const [title, unit, pick] of FIGURES) {
+  const mine = median(results.program.map(pick));
+  const bare = median(results.bare.map(pick));
+  const ratios = results.program.map((run, i) => pick(run) / pick(results.bare[i]));
+  console.log(`${title} | ${show(mine, unit)} ${unit} | ${show(bare, unit)} ${unit} | ${(mine / bare).toFixed(2)} ` +
+    `(${Math.min(...ratios).toFixed(2)} .. ${Math.max(...ratios).toFixed(2)})`);
+}
+for (const [title, pick] of X_FIGURES) {
+  console.log(`X server, ${title} | ${show(median(results.program.map(pick)), "cores")} cores | ` +
+    `${show(median(results.bare.map(pick)), "cores")} cores`);
+}

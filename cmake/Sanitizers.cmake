@@ -14,10 +14,13 @@ if(ZR_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
   endif()
-  # Set for every native test; a test that starts a program of ours hands them on. No leak
-  # needs a suppression: GLib's, GTK's and WebKit's allocations for the life of the process
-  # stay reachable, and LeakSanitizer reports only what nothing points to any more.
+  # Set for every native test; a test that starts a program of ours hands them on. GLib's and
+  # GTK's allocations for the life of the process stay reachable, and LeakSanitizer reports
+  # only what nothing points to any more. A web view made in a test process (the display tests)
+  # leaves some of WebKit's and fontconfig's own allocations unreachable when it goes: lsan.supp
+  # names those two libraries and nothing of ours.
   set(ZR_SANITIZER_ENVIRONMENT
       "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1")
 endif()

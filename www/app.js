@@ -134,11 +134,73 @@ function closeDebugConsole(event) {
   if (panel) panel.classList.add("hidden");
 }
 
+// ---- Ambient motion ----
+
+// The page's endless animations (the background art's drift, the level bars, the live dot, the
+// scanner, the title's marquee) move a pixel or less from one animation frame to the next, yet
+// each frame repaints their part of the window. They are held paused and moved on from a timer
+// instead, which looks the same: the background art, which covers the whole window,
+// BACKGROUND_FPS times a second, the others AMBIENT_FPS times. Each moves only while its style
+// lets it run; while the page is hidden nothing moves (the root has `motion-paused`).
+const AMBIENT_FPS = 30;
+const BACKGROUND_FPS = 10;
+const ambientSteps = new WeakMap();
+let ambientTimer = null;
+
+function isEndless(animation) {
+  const effect = animation.effect;
+  return !!effect && typeof effect.getTiming === "function" && effect.getTiming().iterations === Infinity;
+}
+
+function runsByStyle(effect) {
+  if (!effect.target) return false;
+  return !/paused/.test(getComputedStyle(effect.target, effect.pseudoElement || null).animationPlayState);
+}
+
+// Moves each endless animation on by the time since its last step, once its interval is up.
+function stepAmbientMotion() {
+  const now = performance.now();
+  const slack = 500 / AMBIENT_FPS;
+  for (const animation of document.getAnimations()) {
+    if (!isEndless(animation) || animation.currentTime === null) continue;
+    if (!ambientSteps.has(animation)) {
+      animation.pause();
+      ambientSteps.set(animation, now);
+      continue;
+    }
+    const last = ambientSteps.get(animation);
+    const target = animation.effect.target;
+    const fps = target && target.id === "bg-art" ? BACKGROUND_FPS : AMBIENT_FPS;
+    if (now - last < 1000 / fps - slack) continue;
+    if (runsByStyle(animation.effect)) animation.currentTime += now - last;
+    ambientSteps.set(animation, now);
+  }
+}
+
+function followPageVisibility() {
+  const hidden = document.visibilityState === "hidden";
+  document.documentElement.classList.toggle("motion-paused", hidden);
+  if (hidden && ambientTimer !== null) {
+    clearInterval(ambientTimer);
+    ambientTimer = null;
+  } else if (!hidden && ambientTimer === null) {
+    stepAmbientMotion();
+    ambientTimer = setInterval(stepAmbientMotion, 1000 / AMBIENT_FPS);
+  }
+}
+
+function startAmbientMotion() {
+  if (typeof document.getAnimations !== "function") return;
+  followPageVisibility();
+  document.addEventListener("visibilitychange", followPageVisibility);
+}
+
 // ---- Page start ----
 
 const START_DELAY_MS = 200;
 
 document.addEventListener("DOMContentLoaded", () => {
+  startAmbientMotion();
   if (window.StatusMonitor) window.StatusMonitor.init();
   initDebugConsole();
   console.log("Browser env detected. Auto-start.");

@@ -7,9 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "loopback_server.h"
 #include "ownership/ownership.h"
 #include "shell/gtk/compat.h"
+#include "shell/gtk/deferred_load.h"
+#include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/web_environment.h"
+#include "shell/gtk/web_view_factory.h"
 
 // Parts of the GTK backend that need a display (ctest runs this binary under xvfb-run).
 
@@ -20,6 +24,52 @@ namespace {
 bool have_display() {
     static const bool opened = gtk_init_check(nullptr, nullptr) != FALSE;
     return opened;
+}
+
+// Runs the main loop until `done` holds; false when it does not within a minute.
+template <class Predicate>
+bool pump_until(Predicate done) {
+    gint64 end = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > end) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+// How many web processes this test process has started.
+int web_processes() {
+    int count = 0;
+    GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr);
+    while (const char* task = tasks != nullptr ? g_dir_read_name(tasks) : nullptr) {
+        std::ifstream children(std::string("/proc/self/task/") + task + "/children");
+        for (std::string pid; children >> pid;) {
+            std::ifstream comm("/proc/" + pid + "/comm");
+            std::string name;
+            count += std::getline(comm, name) && name == "WebKitWebProces" ? 1 : 0;
+        }
+    }
+    if (tasks != nullptr) {
+        g_dir_close(tasks);
+    }
+    return count;
+}
+
+bool feature_enabled(WebKitWebView* view, const char* name) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    bool enabled = false;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string(webkit_feature_get_identifier(feature)) == name) {
+            enabled = webkit_settings_get_feature_enabled(webkit_web_view_get_settings(view),
+                                                          feature) != FALSE;
+        }
+    }
+    webkit_feature_list_unref(features);
+    return enabled;
 }
 
 }  // namespace
@@ -70,4 +120,109 @@ TEST(WebEnvironment, APinnedCertificateMustBeReadable) {
 
     context.assets = nullptr;
     EXPECT_FALSE(gtk::WebEnvironment::create(context));
+}
+
+// Two windows' views: the first page waits for a picture that the loopback server holds back;
+// the second view, made with the first as its related view, must not start its page before the
+// first page's load has ended, and then runs it in the same web process with its own settings.
+TEST(DeferredLoad, ALaterViewLoadsItsPageOnceTheFirstPageHasLoadedInTheSameProcess) {
+    ASSERT_TRUE(have_display());
+    HoldingServer held;
+    const std::string first_page = "<img src=\"" + held.url() + "\">";
+    platform::shell::Context context;
+    context.app_identifier = "example.zentrova.radio.test";
+    context.assets = [first_page](std::string_view uri) {
+        bool first = uri.ends_with("/first.html");
+        return platform::shell::AssetResponse{200, "text/html", first ? first_page : "<p>two</p>"};
+    };
+    auto environment = gtk::WebEnvironment::create(context);
+    ASSERT_TRUE(environment) << environment.error().message;
+    platform::shell::WindowConfig main_config;
+    main_config.background_throttling = false;
+    gtk::WebViewParts first = gtk::make_web_view(main_config, *environment.value(), "key");
+    auto* first_view = WEBKIT_WEB_VIEW(first.view.get());
+    bool first_committed = false;
+    platform::ownership::SignalConnection committed = platform::ownership::connect_signal(
+        first_view, "load-changed",
+        +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+            if (event == WEBKIT_LOAD_COMMITTED) {
+                *static_cast<bool*>(data) = true;
+            }
+        },
+        &first_committed);
+    webkit_web_view_load_uri(first_view, gtk::local_address("first.html").c_str());
+
+    gtk::WebViewParts second = gtk::make_web_view(platform::shell::WindowConfig{},
+                                                  *environment.value(), "key", first_view);
+    auto* second_view = WEBKIT_WEB_VIEW(second.view.get());
+    gtk::DeferredLoad load(second_view, gtk::local_address("second.html"), first_view);
+    ASSERT_TRUE(pump_until([&] { return first_committed; }));
+    EXPECT_TRUE(load.pending());
+    EXPECT_EQ(webkit_web_view_get_uri(second_view), nullptr);
+
+    held.release();
+    ASSERT_TRUE(pump_until([&] { return webkit_web_view_is_loading(first_view) == FALSE; }));
+    EXPECT_FALSE(load.pending());
+    ASSERT_TRUE(pump_until([&] {
+        const char* uri = webkit_web_view_get_uri(second_view);
+        return uri != nullptr && webkit_web_view_is_loading(second_view) == FALSE;
+    }));
+    EXPECT_STREQ(webkit_web_view_get_uri(second_view), "zentrova://app.localhost/second.html");
+    EXPECT_EQ(web_processes(), 1);
+    EXPECT_FALSE(feature_enabled(first_view, "HiddenPageDOMTimerThrottling"));
+    EXPECT_TRUE(feature_enabled(second_view, "HiddenPageDOMTimerThrottling"));
+}
+
+TEST(DeferredLoad, AViewWithoutAnEarlierLoadUnderWayLoadsAtOnce) {
+    ASSERT_TRUE(have_display());
+    platform::shell::Context context;
+    context.app_identifier = "example.zentrova.radio.test";
+    context.assets = [](std::string_view) {
+        return platform::shell::AssetResponse{200, "text/html", "<p>one</p>"};
+    };
+    auto environment = gtk::WebEnvironment::create(context);
+    ASSERT_TRUE(environment) << environment.error().message;
+    gtk::WebViewParts first =
+        gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
+    auto* first_view = WEBKIT_WEB_VIEW(first.view.get());
+    for (WebKitWebView* earlier : {static_cast<WebKitWebView*>(nullptr), first_view}) {
+        gtk::WebViewParts view = gtk::make_web_view(platform::shell::WindowConfig{},
+                                                    *environment.value(), "key", earlier);
+        gtk::DeferredLoad load(WEBKIT_WEB_VIEW(view.view.get()), gtk::local_address("a.html"),
+                               earlier);
+        EXPECT_FALSE(load.pending());
+        EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view.view.get())),
+                     "zentrova://app.localhost/a.html");
+    }
+}
+
+// Mesa's own switch forces its software rasteriser whatever GPU the machine has.
+TEST(GlRenderer, MesasSoftwareRasteriserIsReadAndKnownForWhatItIs) {
+    ASSERT_TRUE(have_display());
+    g_setenv("LIBGL_ALWAYS_SOFTWARE", "1", TRUE);
+    std::optional<std::string> renderer = gtk::read_gl_renderer();
+    g_unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    ASSERT_TRUE(renderer.has_value());
+    EXPECT_TRUE(gtk::is_software_renderer(*renderer)) << *renderer;
+    EXPECT_TRUE(gtk::read_gl_renderer().has_value());
+}
+
+TEST(GlRenderer, ViewsOfAnEnvironmentWithSoftwareGlPaintWithoutCompositing) {
+    ASSERT_TRUE(have_display());
+    platform::shell::Context context;
+    context.app_identifier = "example.zentrova.radio.test";
+    context.assets = [](std::string_view) { return platform::shell::AssetResponse{}; };
+    for (bool software : {false, true}) {
+        auto environment = gtk::WebEnvironment::create(context);
+        ASSERT_TRUE(environment) << environment.error().message;
+        environment.value()->set_software_gl(software);
+        gtk::WebViewParts parts =
+            gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(parts.view.get()));
+        EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings) ==
+                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                  software);
+        EXPECT_EQ(feature_enabled(WEBKIT_WEB_VIEW(parts.view.get()), "CSSUnprefixedBackdropFilter"),
+                  !software);
+    }
 }

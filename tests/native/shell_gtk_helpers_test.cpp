@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/invoke_channel.h"
 #include "shell/gtk/large_replies.h"
 #include "shell/gtk/page_scripts.h"
@@ -160,4 +161,26 @@ TEST(PageData, LivesUnderTheXdgDataAndCacheFoldersOfTheApplication) {
 TEST(LocalAddress, PagesAreAddressedAtTheLocalOrigin) {
     EXPECT_EQ(gtk::local_address("index.html"), "zentrova://app.localhost/index.html");
     EXPECT_EQ(gtk::local_address("/mini.html"), "zentrova://app.localhost/mini.html");
+}
+
+TEST(GlRenderer, SoftwareRasterisersAreToldFromGpus) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+             {"softpipe", true},
+             {"Software Rasterizer", true},
+             {"Mesa DRI swrast", true},
+             {"Google SwiftShader", true},
+             {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+             {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+             {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+             {"virgl (Intel(R) Iris(R) Xe Graphics (TGL GT2))", false},
+             {"SVGA3D; build: RELEASE;  LLVM;", false},
+             {"", false},
+         }) {
+        EXPECT_EQ(gtk::is_software_renderer(c.renderer), c.software) << c.renderer;
+    }
 }

@@ -47,6 +47,91 @@ function orderPage(options) {
   return page;
 }
 
+// A stand-in for one of the web view's CSS animations (jsdom runs none): its target, whether it
+// is endless, its time and how often the page set that.
+function animationOf(target, ms, { iterations = Infinity, pseudoElement = null } = {}) {
+  let time = ms;
+  return {
+    effect: { target, pseudoElement, getTiming: () => ({ iterations }) },
+    paused: false,
+    writes: 0,
+    pause() {
+      this.paused = true;
+    },
+    get currentTime() {
+      return time;
+    },
+    set currentTime(value) {
+      time = value;
+      this.writes += 1;
+    },
+  };
+}
+
+// Times of the timer's steps are a third of 100 ms apart: equal to within a millisecond.
+function near(actual, expected) {
+  assert.ok(Math.abs(actual - expected) < 1, `${actual} is not ${expected}`);
+}
+
+function setVisibility(page, state) {
+  Object.defineProperty(page.document, "visibilityState", { configurable: true, get: () => state });
+  page.document.dispatchEvent(new page.window.Event("visibilitychange"));
+}
+
+test("page start: endless animations are held paused and moved on from a timer, the background art's 10 times a second", async () => {
+  const page = appPage();
+  serveAll(page);
+  const byId = (id) => page.document.getElementById(id);
+  const wander = animationOf(byId("bg-art"), 250);
+  const bar = animationOf(byId("equalizer-container").firstElementChild, 40);
+  const scan = animationOf(byId("equalizer-container"), 0, { pseudoElement: "::after" });
+  const pop = animationOf(byId("like-btn"), 10, { iterations: 1 });
+  let animations = [wander, bar, scan, pop];
+  page.document.getAnimations = () => animations;
+  page.ready();
+  assert.deepEqual([wander, bar, scan, pop].map((a) => a.paused), [true, true, true, false], "one-shot ones run");
+  await page.tick(1000);
+  near(wander.currentTime, 1250);
+  assert.equal(wander.writes, 10, "ten steps a second for the background art");
+  near(bar.currentTime, 1040);
+  assert.ok(bar.writes >= 29 && bar.writes <= 30, `about 30 steps a second for the others (${bar.writes})`);
+  assert.equal(pop.writes, 0);
+
+  // one held by its style stands still and goes on from there when its style lets it run again
+  byId("equalizer-container").firstElementChild.style.animationPlayState = "paused";
+  const held = bar.currentTime;
+  await page.tick(500);
+  assert.equal(bar.currentTime, held);
+  near(scan.currentTime, 1500);
+  byId("equalizer-container").firstElementChild.style.animationPlayState = "running";
+  await page.tick(100);
+  near(bar.currentTime, held + 100);
+
+  // a new animation (another station's background) is held where it is first seen
+  const moxlo = animationOf(byId("bg-art"), 40);
+  animations = [moxlo, bar, scan];
+  await page.tick(100);
+  assert.deepEqual([moxlo.paused, moxlo.currentTime], [true, 40]);
+  await page.tick(200);
+  near(moxlo.currentTime, 240);
+
+  const root = page.document.documentElement;
+  assert.equal(root.classList.contains("motion-paused"), false);
+  setVisibility(page, "hidden");
+  assert.ok(root.classList.contains("motion-paused"), "every animation stands still while hidden");
+  const writes = [moxlo, bar, scan].map((a) => a.writes);
+  await page.tick(5000);
+  assert.deepEqual([moxlo, bar, scan].map((a) => a.writes), writes, "and none is moved on");
+  const ambientTimers = () => page.clock.pending().filter((timer) => Math.abs(timer.every - 1000 / 30) < 1);
+  assert.deepEqual(ambientTimers(), [], "no timer runs for them");
+  setVisibility(page, "visible");
+  assert.equal(root.classList.contains("motion-paused"), false);
+  await page.tick(100);
+  assert.ok(moxlo.currentTime > 5240, "shown again they run on");
+  setVisibility(page, "visible");
+  assert.equal(ambientTimers().length, 1, "a second visible event starts no second timer");
+});
+
 test("page start: dots and debug mirror at once, startApp 200 ms later", async () => {
   const page = appPage();
   serveAll(page);

@@ -74,7 +74,7 @@ test("the stylesheet parses: every block is a rule the browser's parser keeps, e
   const sheet = document.styleSheets[0];
   assert.equal(sheet.cssRules.length, TOP.length, "the CSS object model keeps every top-level block");
   for (const block of TOP) {
-    if (block.prelude.startsWith("@media") || block.prelude.startsWith("@keyframes")) {
+    if (["@media", "@keyframes", "@supports"].some((at) => block.prelude.startsWith(at))) {
       for (const inner of blocks(block.body)) declarations(inner.body);
     } else {
       declarations(block.body);
@@ -157,7 +157,12 @@ test("every animation of the look is defined once and run by its rule with its t
     .map((frame) => [frame.prelude.replace(/\s+/g, " "), Object.fromEntries(declarations(frame.body))]);
   assert.deepEqual(frames("scroll-var"), [["0%, 15%", { transform: "translateX(0)" }],
     ["100%", { transform: "translateX(calc(var(--scroll-dist) - 20px))" }]]);
-  assert.deepEqual(frames("tuner-bar"), [["from", { height: "4px" }], ["to", { height: "22px" }]]);
+  // The bars are 22 px high boxes clipped from the top: 4 px of them show, then all 22.
+  assert.deepEqual(frames("tuner-bar"), [["from", { "clip-path": "inset(18px 0 0 round 1px)" }],
+    ["to", { "clip-path": "inset(0 round 1px)" }]]);
+  assert.deepEqual(["height", "border-radius", "clip-path"].map((p) => rule(".tuner-bars span").get(p)),
+    ["22px", "1px", "inset(18px 0 0 round 1px)"]);
+  assert.equal(rule(".tuner-bars").get("align-items"), "flex-end", "standing on the bottom of the box");
   assert.deepEqual(frames("am-scan"), [["from", { left: "-5%" }], ["to", { left: "75%" }]]);
   assert.deepEqual(frames("like-pop").map(([at, values]) => [at, values.transform]),
     [["0%", "scale(1)"], ["40%", "scale(1.45)"], ["100%", "scale(1)"]]);
@@ -239,6 +244,29 @@ test("state hooks: body classes and attributes change the cover, the live marker
   assert.equal(page.style("play-pause-btn").getPropertyValue("animation"), "");
   body.classList.add("tuned-elsewhere");
   assert.match(page.style("play-pause-btn").getPropertyValue("animation"), /^tuner-pulse/);
+});
+
+test("nothing moves unseen: the level bars stand still until something plays, the whole page while hidden", () => {
+  const page = styledPage();
+  const playState = (element) => page.window.getComputedStyle(element).animationPlayState;
+  const bars = [...page.byId("equalizer-container").children];
+  assert.deepEqual(bars.map(playState), ["paused", "paused", "paused", "paused"]);
+  page.document.body.classList.add("playing");
+  assert.deepEqual(bars.map(playState), ["running", "running", "running", "running"]);
+  page.document.documentElement.classList.add("motion-paused");
+  for (const id of ["bg-art", "tuner-live", "splash-loader", "current-title"]) {
+    assert.equal(playState(page.byId(id)), "paused", id);
+  }
+  assert.deepEqual(bars.map(playState), ["paused", "paused", "paused", "paused"]);
+});
+
+test("where backdrops cannot be filtered the sheets' ground is opaque, redder above the tuner panel", () => {
+  const [block] = TOP.filter((b) => b.prelude.startsWith("@supports"));
+  assert.equal(block.prelude, "@supports not (backdrop-filter: blur(1px))");
+  const inside = Object.fromEntries(blocks(block.body)
+    .map((inner) => [inner.prelude, Object.fromEntries(declarations(inner.body))]));
+  assert.deepEqual(inside, { ".history-sheet": { background: "linear-gradient(to top, #161012 218px, #1e1013 262px)" } });
+  assert.equal(rule(".history-sheet").get("backdrop-filter"), "blur(22px) saturate(140%)");
 });
 
 test("state hooks: Moxlo background, video stage, cover layers, border, pill, splash, hero and hidden", () => {

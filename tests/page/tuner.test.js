@@ -208,6 +208,28 @@ test("at rest the wheel reports a new channel once; a press without a move repor
   assert.equal(page.tuner.running, false);
 });
 
+test("a wheel held still asks for no animation frames; moves draw at once and the release glides", async () => {
+  const page = tunerPage();
+  page.tuner.tuneTo(2, false);
+  await page.tick(100);
+  wheelEvent(page, "pointerdown", 200);
+  await page.tick(500);
+  assert.deepEqual(page.clock.pending(), [], "nothing runs while the wheel is held still");
+  wheelEvent(page, "pointermove", 152);
+  assert.equal(shown(page).freq, "90,6", "a move draws without waiting for a frame");
+  assert.deepEqual(page.clock.pending(), []);
+  await page.tick(16);
+  wheelEvent(page, "pointermove", 146);
+  wheelEvent(page, "pointerup", 146);
+  assert.equal(page.tuner.running, true, "the release starts the glide");
+  await page.tick(16);
+  assert.ok(page.tuner.freq > 90.85, "it glides on from 90.85 MHz");
+  await page.tick(5000);
+  assert.equal(page.tuner.freq, 92.3, "and comes to rest on the next channel");
+  assert.deepEqual(page.reports, [3]);
+  assert.equal(page.tuner.running, false);
+});
+
 test("a release glides on with the speed of the last move, slows by 0.93 a frame, then snaps", async () => {
   const page = tunerPage();
   page.tuner.tuneTo(4, false);

@@ -296,8 +296,10 @@ class Tuner {
   // One animation frame: held, gliding, snapping or settled.
   frame() {
     const step = this.bandTable.step;
+    // A held wheel moves only with the pointer, and each move draws at once: the loop rests
+    // until the release starts it again.
     if (this.dragging) {
-      requestAnimationFrame(() => this.frame());
+      this.running = false;
       return;
     }
     if (Math.abs(this.vel) > Tuner.GLIDE_MIN_STEPS * step) {

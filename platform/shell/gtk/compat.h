@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "ownership/ownership.h"
 
@@ -21,21 +22,36 @@
 
 namespace platform::shell::gtk::compat {
 
-// Timers and animations of a hidden or background page keep running (what WebView2's browser
-// arguments against background throttling do on Windows).
-inline void disable_background_throttling(WebKitSettings* settings) {
-    constexpr std::array<const char*, 3> throttling = {
-        "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
+// Switches off the engine features of these identifiers; unknown ones are skipped.
+inline void disable_features(WebKitSettings* settings, std::span<const char* const> names) {
     ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
         webkit_settings_get_all_features());
     for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-        for (const char* name : throttling) {
+        for (const char* name : names) {
             if (std::strcmp(webkit_feature_get_identifier(feature), name) == 0) {
                 webkit_settings_set_feature_enabled(settings, feature, FALSE);
             }
         }
     }
+}
+
+// Timers and animations of a hidden or background page keep running (what WebView2's browser
+// arguments against background throttling do on Windows).
+inline void disable_background_throttling(WebKitSettings* settings) {
+    constexpr std::array<const char*, 3> throttling = {
+        "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
+    disable_features(settings, throttling);
+}
+
+// Painting without compositing: a view draws only what changed, on the CPU. Backdrop filters
+// need compositing and are not drawn then, so the pages' feature queries are told they do not
+// exist, and pages can choose their fallback (the prefixed property is left as it is).
+inline void paint_without_compositing(WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    constexpr std::array<const char*, 1> compositing_only = {"CSSUnprefixedBackdropFilter"};
+    disable_features(settings, compositing_only);
 }
 
 // A timestamp that focus-stealing prevention accepts: the X server's time on X11. Wayland has

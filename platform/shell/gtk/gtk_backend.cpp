@@ -7,6 +7,7 @@
 
 #include "gdbus/bus.h"
 #include "shell/app_core.h"
+#include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
 #include "shell/gtk/start_arguments.h"
@@ -39,6 +40,8 @@ Status GtkBackend::initialize(AppCore& core) {
     // identifier, whatever the executable is called: the desktop entry of that name goes with
     // them in taskbars and launchers.
     g_set_prgname(context.app_identifier.c_str());
+    // The GL probe runs beside the rest of the start; it ends before the first web view.
+    gl_renderer_ = std::async(std::launch::async, read_gl_renderer);
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
@@ -109,7 +112,17 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
     if (!environment_ || core_ == nullptr) {
         return make_error("the shell is not initialised");
     }
-    return std::shared_ptr<Window>(std::make_shared<GtkShellWindow>(config, *environment_, *core_));
+    if (gl_renderer_.valid()) {
+        std::optional<std::string> gl = gl_renderer_.get();
+        environment_->set_software_gl(gl && is_software_renderer(*gl));
+    }
+    std::shared_ptr<GtkShellWindow> first = first_window_.lock();
+    WebKitWebView* related = first ? first->shared_view() : nullptr;
+    auto window = std::make_shared<GtkShellWindow>(config, *environment_, *core_, related);
+    if (related == nullptr) {
+        first_window_ = window;
+    }
+    return std::shared_ptr<Window>(std::move(window));
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {

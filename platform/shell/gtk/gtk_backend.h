@@ -5,12 +5,16 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "gdbus/bus_loss.h"
 #include "ownership/ownership.h"
 #include "shell/backend.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/web_environment.h"
 
@@ -44,6 +48,10 @@ class GtkBackend final : public Backend {
     SingleInstance single_instance_;
     std::unique_ptr<gdbus::BusLossWatch> bus_loss_;
     std::unique_ptr<WebEnvironment> environment_;
+    // The desktop's GL renderer, until the first window takes it.
+    std::future<std::optional<std::string>> gl_renderer_;
+    // Every later window's page runs in the web process of the first window's view.
+    std::weak_ptr<GtkShellWindow> first_window_;
     ownership::MainLoopPtr loop_;
     std::atomic<bool> running_{false};
     std::atomic<int> exit_code_{0};

@@ -60,10 +60,10 @@ void paint_background(GtkWidget* window, const Rgba& colour) {
 }  // namespace
 
 GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment& environment,
-                               AppCore& core)
+                               AppCore& core, WebKitWebView* related)
     : Window(config.label), core_(core) {
     window_ = GObjectPtr<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    WebViewParts parts = make_web_view(config, environment, core.invoke_key());
+    WebViewParts parts = make_web_view(config, environment, core.invoke_key(), related);
     view_ = std::move(parts.view);
     content_ = std::move(parts.content);
     channel_ = std::make_unique<InvokeChannel>(core, config.label, content_.get(), web_view(),
@@ -79,9 +79,10 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     signals_.push_back(connect_signal(widget, "focus-in-event", on_focus_in, this));
     signals_.push_back(connect_signal(widget, "focus-out-event", on_focus_out, this));
     {
-        // The view's web process, when this load starts one, starts on its own bus.
+        // The view's web process, when this load starts one, starts on its own bus. A load that
+        // waits for an earlier view runs in that view's web process, which is running already.
         SessionBusForChildren starting_web_process(environment.web_process_bus());
-        webkit_web_view_load_uri(web_view(), local_address(config.page).c_str());
+        load_ = std::make_unique<DeferredLoad>(web_view(), local_address(config.page), related);
     }
     gtk_widget_show(view_.get());
     if (config.visible) {
@@ -94,6 +95,7 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
 
 GtkShellWindow::~GtkShellWindow() {
     signals_.clear();
+    load_.reset();
     navigation_.reset();
     channel_.reset();
     if (!destroyed_) {

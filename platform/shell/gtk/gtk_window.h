@@ -1,6 +1,7 @@
 #pragma once
 // A GTK 3 window hosting one WebKitWebView at the local origin, with its window events handed
-// to the core's listeners.
+// to the core's listeners. A window made with the view of an earlier one shares that view's web
+// process and loads its page once the earlier view's load under way has ended.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,6 +10,7 @@
 
 #include "ownership/ownership.h"
 #include "shell/app_core.h"
+#include "shell/gtk/deferred_load.h"
 #include "shell/gtk/invoke_channel.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/web_environment.h"
@@ -18,11 +20,14 @@ namespace platform::shell::gtk {
 
 class GtkShellWindow final : public Window {
   public:
-    GtkShellWindow(const WindowConfig& config, const WebEnvironment& environment, AppCore& core);
+    GtkShellWindow(const WindowConfig& config, const WebEnvironment& environment, AppCore& core,
+                   WebKitWebView* related = nullptr);
     ~GtkShellWindow() override;
 
     GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* web_view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+    // The view, while its window is open, for a later window to share its web process.
+    WebKitWebView* shared_view() const { return destroyed_ ? nullptr : web_view(); }
 
     gboolean on_delete();
     void on_destroy();
@@ -56,6 +61,7 @@ class GtkShellWindow final : public Window {
     ownership::GObjectPtr<WebKitUserContentManager> content_;
     std::unique_ptr<InvokeChannel> channel_;
     std::unique_ptr<NavigationPolicy> navigation_;
+    std::unique_ptr<DeferredLoad> load_;
     std::vector<ownership::SignalConnection> signals_;
     bool destroyed_ = false;
     bool minimized_ = false;

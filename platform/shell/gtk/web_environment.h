@@ -1,7 +1,8 @@
 #pragma once
 // The one web context and website data manager of the program (never WebKit's default context):
 // the local origin's scheme, its security flags, where page data lives, the development
-// certificate pin, and the large invoke answers the scheme serves.
+// certificate pin, the large invoke answers the scheme serves, and whether its views paint
+// without compositing (where GL is software).
 
 #include <webkit2/webkit2.h>
 
@@ -34,6 +35,11 @@ class WebEnvironment {
 
     WebKitWebContext* context() const { return context_.get(); }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
+    // Software GL draws every composited frame on the CPU, a whole window each time; painting
+    // without compositing redraws only what changed.
+    bool paints_without_compositing() const { return software_gl_; }
+    // For the views made from now on.
+    void set_software_gl(bool software) { software_gl_ = software; }
     // Where invoke answers too large for a script value wait for their page (large_replies.h).
     const std::shared_ptr<LargeReplies>& large_replies() const { return large_replies_; }
     // The session bus address for the web processes (see web_process_bus.h).
@@ -52,6 +58,7 @@ class WebEnvironment {
     std::string web_process_bus_ = unreachable_bus_address;
     ownership::GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     ownership::GObjectPtr<WebKitWebContext> context_;
+    bool software_gl_ = false;
 };
 
 }  // namespace platform::shell::gtk

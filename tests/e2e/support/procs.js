@@ -47,6 +47,27 @@ function isAlive(pid) {
   return !isZombie(pid);
 }
 
+// Every process below pid, children before their own children; none once pid has ended.
+function descendants(pid) {
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  const found = [];
+  for (const task of tasks) {
+    let list = "";
+    try {
+      list = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+    } catch {
+      continue; // the thread has ended
+    }
+    for (const child of list ? list.split(/\s+/) : []) found.push(Number(child), ...descendants(Number(child)));
+  }
+  return found;
+}
+
 function killAll(pids, signal = "SIGKILL") {
   for (const pid of pids) {
     try {
@@ -57,4 +78,4 @@ function killAll(pids, signal = "SIGKILL") {
   }
 }
 
-module.exports = { MARKER, markedProcesses, isAlive, killAll };
+module.exports = { MARKER, markedProcesses, isAlive, killAll, descendants };

@@ -7,7 +7,7 @@ const path = require("node:path");
 const { spawn } = require("node:child_process");
 const { test } = require("node:test");
 const { startSession, until, paths } = require("..");
-const { isAlive } = require("../procs");
+const { isAlive, descendants } = require("../procs");
 
 const names = (session) => session.programs.filter((p) => p.running).map((p) => p.name);
 
@@ -24,6 +24,19 @@ test("a full session starts its parts and stop() leaves no process and no folder
   assert.deepEqual(pids.filter(isAlive), []);
   assert.deepEqual(session.leftovers(), []);
   assert.equal(fs.existsSync(session.dirs.root), false);
+});
+
+test("descendants lists children and grandchildren, and nothing once the process has ended", async (t) => {
+  const session = await startSession({ t, display: false, dbus: false, audio: false });
+  const shell = session.spawn("sh", ["-c", "sh -c 'sleep 300; true' & sleep 300; wait"]);
+  await until("the sleepers", () => descendants(shell.pid).length >= 3);
+  const found = descendants(shell.pid);
+  assert.equal(found.length, 3);
+  assert.ok(found.every((pid) => session.leftovers().includes(pid)));
+  const comm = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  assert.deepEqual(found.map(comm).sort(), ["sh", "sleep", "sleep"]);
+  await session.stop();
+  assert.deepEqual(descendants(shell.pid), []);
 });
 
 test("programs see the session's own home, XDG folders, display, bus and sound server", async (t) => {

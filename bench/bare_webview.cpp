@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ struct Options {
     const char* certificate = nullptr;
 };
 
-template <typename T>
-using Owned = platform::gdbus::ObjectPtr<T>;
+using platform::ownership::ErrorSlot;
+using platform::ownership::GObjectPtr;
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -77,11 +77,11 @@ gboolean play(gpointer data) noexcept {
 }
 
 bool trust(const char* certificate_file) {
-    GError* error = nullptr;
-    Owned<GTlsCertificate> certificate(g_tls_certificate_new_from_file(certificate_file, &error));
+    ErrorSlot error;
+    auto certificate = GObjectPtr<GTlsCertificate>::adopt(
+        g_tls_certificate_new_from_file(certificate_file, error.out()));
     if (!certificate) {
-        std::fprintf(stderr, "bare_webview: %s\n", error->message);
-        g_error_free(error);
+        std::fprintf(stderr, "bare_webview: %s\n", error.message().c_str());
         return false;
     }
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(),
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare webview");
     gtk_window_set_default_size(GTK_WINDOW(window), 430, 900);
-    Owned<WebKitWebsitePolicies> policies(
+    auto policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     GtkWidget* view =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies.get(), nullptr));

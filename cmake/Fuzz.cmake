@@ -12,6 +12,10 @@ function(zr_fuzz_target name)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   set(flags -std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
       "-I${CMAKE_SOURCE_DIR}/src" "-I${CMAKE_SOURCE_DIR}/platform")
+  # The ownership helpers are GLib's.
+  foreach(dir ${GOBJECT_INCLUDE_DIRS})
+    list(APPEND flags "-isystem${dir}")
+  endforeach()
   set(objects)
   foreach(source ${ARG_SOURCES})
     get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")

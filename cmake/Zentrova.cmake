@@ -9,17 +9,74 @@ function(zr_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZR_WARNINGS}>)
 endfunction()
 
-# zr_library(name SOURCES ... [DEPS ...] [INCLUDE_ROOT dir])
-# A static library whose headers are included relative to INCLUDE_ROOT (default: src/).
+# zr_library(name [SOURCES ...] [DEPS ...] [HEADERS_IN folder] [ONLY header ...]
+#            [EXCEPT header ...])
+# The library of one component: its SOURCES, and the headers of one folder (HEADERS_IN, by
+# default that of the calling CMakeLists.txt), which users include by their path below src/,
+# platform/ or tools/, such as "bridge/commands.h" or "shell/gtk/uri.h". Each library has an
+# include folder of its own holding just those headers, so a file sees the headers of the
+# libraries its target links (DEPS, and theirs in turn) and of no others: an include that its
+# target does not declare fails to build. ONLY exports just the listed headers of the folder;
+# EXCEPT keeps the listed ones to the library's own sources. Without SOURCES, a library of
+# headers only.
 function(zr_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_INCLUDE_ROOT)
-    set(ARG_INCLUDE_ROOT "${CMAKE_SOURCE_DIR}/src")
+  cmake_parse_arguments(ARG "" "HEADERS_IN" "SOURCES;DEPS;ONLY;EXCEPT" ${ARGN})
+  set(folder "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_HEADERS_IN)
+    get_filename_component(folder "${ARG_HEADERS_IN}" ABSOLUTE BASE_DIR "${folder}")
+  endif()
+  zr_header_folder(headers ${name} "${folder}" ONLY ${ARG_ONLY} EXCEPT ${ARG_EXCEPT})
+  if(NOT ARG_SOURCES)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${headers}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
+  target_include_directories(${name} PUBLIC "${headers}")
+  if(ARG_EXCEPT)
+    zr_header_folder(own_headers ${name}.own "${folder}" ONLY ${ARG_EXCEPT})
+    target_include_directories(${name} PRIVATE "${own_headers}")
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zr_warnings(${name})
+endfunction()
+
+# zr_header_folder(<variable> <key> <folder> [ONLY header ...] [EXCEPT header ...])
+# Makes <build>/include/<key>/<path of folder>/ with a link to each header of folder (or to
+# those ONLY names, less those EXCEPT names) and stores the include folder in <variable>. The
+# links are made afresh at each configure; a header added to the folder reconfigures the build.
+function(zr_header_folder variable key folder)
+  cmake_parse_arguments(ARG "" "" "ONLY;EXCEPT" ${ARGN})
+  set(relative "")
+  foreach(root src platform tools)
+    file(RELATIVE_PATH candidate "${CMAKE_SOURCE_DIR}/${root}" "${folder}")
+    if(NOT candidate MATCHES "^\\.\\.")
+      set(relative "${candidate}")
+      break()
+    endif()
+  endforeach()
+  if(relative STREQUAL "")
+    message(FATAL_ERROR "zr_header_folder: ${folder} is not a component folder below src/, platform/ or tools/")
+  endif()
+  if(ARG_ONLY)
+    set(headers ${ARG_ONLY})
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE "${folder}" "${folder}/*.h")
+  endif()
+  if(ARG_EXCEPT)
+    list(REMOVE_ITEM headers ${ARG_EXCEPT})
+  endif()
+  set(include "${CMAKE_BINARY_DIR}/include/${key}")
+  file(REMOVE_RECURSE "${include}")
+  file(MAKE_DIRECTORY "${include}/${relative}")
+  foreach(header ${headers})
+    if(NOT EXISTS "${folder}/${header}")
+      message(FATAL_ERROR "zr_header_folder: ${folder}/${header} does not exist")
+    endif()
+    file(CREATE_LINK "${folder}/${header}" "${include}/${relative}/${header}" SYMBOLIC)
+  endforeach()
+  set(${variable} "${include}" PARENT_SCOPE)
 endfunction()
 
 # Every native test binary: `cmake --build <dir> --target native_tests` builds what
@@ -66,7 +123,8 @@ endfunction()
 
 # zr_embed_file(target NAME symbol FILE path)
 # Links the bytes of FILE into target without a C array: an assembler .incbin behind
-# `std::string_view zr::embedded::<symbol>()`, declared by the user of the bytes.
+# `std::string_view zr::embedded::<symbol>()`, declared in the generated "embedded/<symbol>.h"
+# that target and the targets linking it include.
 function(zr_embed_file target)
   cmake_parse_arguments(ARG "" "NAME;FILE" "" ${ARGN})
   set(asm "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.S")
@@ -82,7 +140,7 @@ function(zr_embed_file target)
     "    .byte 0\n"
     "    .section .note.GNU-stack,\"\",@progbits\n")
   file(WRITE "${cpp}.in"
-    "#include <cstddef>\n#include <string_view>\n"
+    "#include \"embedded/${ARG_NAME}.h\"\n#include <cstddef>\n"
     "extern \"C\" const char zr_blob_${ARG_NAME}[];\n"
     "extern \"C\" const char zr_blob_${ARG_NAME}_end[];\n"
     "namespace zr::embedded {\n"
@@ -93,6 +151,8 @@ function(zr_embed_file target)
   configure_file("${cpp}.in" "${cpp}" COPYONLY)
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${ARG_FILE}")
   target_sources(${target} PRIVATE "${asm}" "${cpp}")
+  get_filename_component(file_name "${ARG_FILE}" NAME)
+  zr_embed_declaration(${target} ${ARG_NAME} "The bytes of ${file_name}, built into the program.")
 endfunction()
 
 # zr_embed_optional_file(target NAME symbol FILE path)
@@ -109,9 +169,21 @@ function(zr_embed_optional_file target)
   else()
     set(cpp "${ZR_GENERATED_DIR}/embed_${ARG_NAME}.cpp")
     file(CONFIGURE OUTPUT "${cpp}" CONTENT
-      "#include <string_view>\nnamespace zr::embedded {\nstd::string_view ${ARG_NAME}() { return {}; }\n}\n")
+      "#include \"embedded/${ARG_NAME}.h\"\nnamespace zr::embedded {\nstd::string_view ${ARG_NAME}() { return {}; }\n}\n")
     target_sources(${target} PRIVATE "${cpp}")
+    zr_embed_declaration(${target} ${ARG_NAME} "Empty: this build has no file to embed here.")
   endif()
+endfunction()
+
+# The generated header "embedded/<name>.h" of an embedded file, on the include path of target
+# and of the targets that link it.
+function(zr_embed_declaration target name summary)
+  set(include "${ZR_GENERATED_DIR}/embedded/${target}")
+  string(CONCAT header
+    "#pragma once\n// Generated by zr_embed_file. ${summary}\n\n#include <string_view>\n\n"
+    "namespace zr::embedded {\n\nstd::string_view ${name}();\n\n}  // namespace zr::embedded\n")
+  file(CONFIGURE OUTPUT "${include}/embedded/${name}.h" CONTENT "${header}")
+  target_include_directories(${target} PUBLIC "${include}")
 endfunction()
 
 # Adds every listed subdirectory that has a CMakeLists.txt of its own.

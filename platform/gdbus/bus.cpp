@@ -3,6 +3,10 @@
 namespace platform::gdbus {
 namespace {
 
+using ownership::ErrorSlot;
+using ownership::GObjectPtr;
+using ownership::VariantPtr;
+
 constexpr const char* bus_service = "org.freedesktop.DBus";
 constexpr const char* bus_path = "/org/freedesktop/DBus";
 constexpr const char* bus_interface = "org.freedesktop.DBus";
@@ -14,13 +18,13 @@ constexpr guint32 already_owner = 4;
 
 }  // namespace
 
-shell::Result<ObjectPtr<GDBusConnection>> session_bus() {
+shell::Result<GObjectPtr<GDBusConnection>> session_bus() {
     ErrorSlot error;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
     if (connection == nullptr) {
         return shell::make_error("no session bus: " + error.message());
     }
-    ObjectPtr<GDBusConnection> bus(connection);
+    auto bus = GObjectPtr<GDBusConnection>::adopt(connection);
     // GIO keeps handing out the shared connection after the bus went.
     if (g_dbus_connection_is_closed(connection)) {
         return shell::make_error("no session bus: the connection to it is closed");
@@ -50,11 +54,10 @@ shell::Result<BusName> BusName::own(GDBusConnection* connection, std::string nam
         return shell::make_error("the bus name " + name +
                                  " could not be owned: another process owns it");
     }
-    g_object_ref(connection);
-    return BusName(ObjectPtr<GDBusConnection>(connection), std::move(name));
+    return BusName(GObjectPtr<GDBusConnection>::retain(connection), std::move(name));
 }
 
-BusName::BusName(ObjectPtr<GDBusConnection> connection, std::string name)
+BusName::BusName(GObjectPtr<GDBusConnection> connection, std::string name)
     : connection_(std::move(connection)), name_(std::move(name)) {}
 
 BusName::~BusName() {

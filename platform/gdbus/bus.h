@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 #include "shell/result.h"
 
 namespace platform::gdbus {
 
 // The process's shared session-bus connection; an error once the bus went. When the bus goes
 // away later the process runs on: GIO's default for the shared connection would end it then.
-shell::Result<ObjectPtr<GDBusConnection>> session_bus();
+shell::Result<ownership::GObjectPtr<GDBusConnection>> session_bus();
 
 // Keeps the process running when connection's peer goes away.
 void survive_closing(GDBusConnection* connection);
@@ -32,9 +32,9 @@ class BusName {
     const std::string& name() const { return name_; }
 
   private:
-    BusName(ObjectPtr<GDBusConnection> connection, std::string name);
+    BusName(ownership::GObjectPtr<GDBusConnection> connection, std::string name);
 
-    ObjectPtr<GDBusConnection> connection_;
+    ownership::GObjectPtr<GDBusConnection> connection_;
     std::string name_;
 };
 

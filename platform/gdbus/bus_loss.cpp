@@ -6,8 +6,7 @@ namespace platform::gdbus {
 
 BusLossWatch::BusLossWatch(GDBusConnection* connection, Lost lost)
     : lost_(std::move(lost)),
-      closed_(connection,
-              g_signal_connect(connection, "closed", G_CALLBACK(&BusLossWatch::on_closed), this)) {
+      closed_(ownership::connect_signal(connection, "closed", &BusLossWatch::on_closed, this)) {
     survive_closing(connection);
 }
 

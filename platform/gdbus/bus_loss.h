@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 
 namespace platform::gdbus {
 
@@ -25,7 +25,7 @@ class BusLossWatch {
                           gpointer user_data) noexcept;
 
     Lost lost_;
-    SignalConnection closed_;
+    ownership::SignalConnection closed_;
 };
 
 }  // namespace platform::gdbus

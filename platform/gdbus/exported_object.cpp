@@ -5,6 +5,9 @@
 namespace platform::gdbus {
 namespace {
 
+using ownership::ErrorSlot;
+using ownership::VariantPtr;
+
 ObjectHandler& handler_of(gpointer user_data) {
     return *static_cast<ObjectHandler*>(user_data);
 }
@@ -54,7 +57,7 @@ bool ObjectHandler::on_set_property(std::string_view, std::string_view property,
 
 ExportedObject::ExportedObject(GDBusConnection* connection, std::string path,
                                ObjectHandler& handler)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+    : connection_(ownership::GObjectPtr<GDBusConnection>::retain(connection)),
       path_(std::move(path)),
       handler_(handler) {}
 
@@ -96,12 +99,23 @@ void ExportedObject::emit_properties_changed(const char* interface,
     g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
     for (const char* property : properties) {
         ErrorSlot error;
-        if (VariantPtr value = adopt(handler_.on_get_property(interface, property, error.out()))) {
+        if (VariantPtr value = ownership::adopt_variant(
+                handler_.on_get_property(interface, property, error.out()))) {
             g_variant_builder_add(&changed, "{sv}", property, value.get());
         }
     }
     emit_signal("org.freedesktop.DBus.Properties", "PropertiesChanged",
                 g_variant_new("(sa{sv}@as)", interface, &changed, g_variant_new_strv(nullptr, 0)));
+}
+
+void reply_empty(GDBusMethodInvocation* invocation) {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+GVariant* unknown_property(std::string_view property, GError** error) {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
+                static_cast<int>(property.size()), property.data());
+    return nullptr;
 }
 
 bool check_arguments(GDBusMethodInvocation* invocation, GVariant* parameters,

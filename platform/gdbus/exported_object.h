@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 #include "shell/result.h"
 
 namespace platform::gdbus {
+
+using NodeInfoPtr = ownership::Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 class ObjectHandler {
   public:
@@ -48,7 +50,7 @@ class ExportedObject {
     const std::string& path() const { return path_; }
 
   private:
-    ObjectPtr<GDBusConnection> connection_;
+    ownership::GObjectPtr<GDBusConnection> connection_;
     std::string path_;
     ObjectHandler& handler_;
     std::vector<NodeInfoPtr> nodes_;
@@ -58,5 +60,12 @@ class ExportedObject {
 // Answers INVALID_ARGS and returns false unless parameters have the given type.
 bool check_arguments(GDBusMethodInvocation* invocation, GVariant* parameters,
                      const char* type_string);
+
+// Answers a call that returns nothing.
+void reply_empty(GDBusMethodInvocation* invocation);
+
+// What a handler's on_get_property answers for a property it does not have: nullptr, with
+// error set to UNKNOWN_PROPERTY.
+GVariant* unknown_property(std::string_view property, GError** error);
 
 }  // namespace platform::gdbus

@@ -12,11 +12,11 @@
 namespace platform::media_controls {
 
 struct Metadata {
-    std::optional<std::string> title;
-    std::optional<std::string> album;
-    std::optional<std::string> artist;
-    std::optional<std::string> cover_url;
-    std::optional<double> duration_seconds;
+    std::optional<std::string> title{};
+    std::optional<std::string> album{};
+    std::optional<std::string> artist{};
+    std::optional<std::string> cover_url{};
+    std::optional<double> duration_seconds{};
 };
 
 enum class Playback { playing, paused, stopped };

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <tuple>
 
-namespace zr::embedded {
-std::string_view mpris_xml();
-}
+#include "embedded/mpris_xml.h"
 
 namespace platform::media_controls {
 namespace {
@@ -37,7 +35,7 @@ shell::Status check_metadata(const Metadata& metadata) {
             return valid;
         }
     }
-    gdbus::ErrorSlot error;
+    ownership::ErrorSlot error;
     if (metadata.cover_url &&
         !g_uri_is_valid(metadata.cover_url->c_str(), G_URI_FLAGS_NONE, error.out())) {
         return shell::make_error("the cover address " + *metadata.cover_url +
@@ -77,10 +75,6 @@ GVariant* empty_strings() {
     return g_variant_new_strv(nullptr, 0);
 }
 
-void reply_empty(GDBusMethodInvocation* invocation) {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-}
-
 }  // namespace
 
 shell::Result<std::unique_ptr<MediaControls>> create_media_controls(const Options& options) {
@@ -95,7 +89,7 @@ shell::Result<std::unique_ptr<MediaControls>> create_media_controls(const Option
     return std::unique_ptr<MediaControls>(std::make_unique<Mpris>(options, std::move(bus).value()));
 }
 
-Mpris::Mpris(Options options, gdbus::ObjectPtr<GDBusConnection> connection)
+Mpris::Mpris(Options options, ownership::GObjectPtr<GDBusConnection> connection)
     : options_(std::move(options)), connection_(std::move(connection)) {}
 
 Mpris::~Mpris() = default;
@@ -181,7 +175,7 @@ void Mpris::on_method_call(std::string_view interface, std::string_view method,
     }
     // Raise and Quit: CanRaise and CanQuit are false, so both do nothing.
     if (gdbus::check_arguments(invocation, parameters, "()")) {
-        reply_empty(invocation);
+        gdbus::reply_empty(invocation);
     }
 }
 
@@ -191,7 +185,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
         if (gdbus::check_arguments(invocation, parameters, "(x)")) {
             gint64 offset = 0;
             g_variant_get(parameters, "(x)", &offset);
-            reply_empty(invocation);
+            gdbus::reply_empty(invocation);
             if (offset != 0) {
                 deliver({Event::Kind::button,
                          offset > 0 ? Button::seek_forward : Button::seek_backward, 0});
@@ -203,7 +197,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
         if (gdbus::check_arguments(invocation, parameters, "(ox)")) {
             gint64 position = 0;
             g_variant_get(parameters, "(&ox)", nullptr, &position);
-            reply_empty(invocation);
+            gdbus::reply_empty(invocation);
             deliver({Event::Kind::set_position, Button::play, static_cast<double>(position) / 1e6});
         }
         return;
@@ -231,7 +225,7 @@ void Mpris::answer_player_call(std::string_view method, GVariant* parameters,
     } else if (method == "Previous") {
         button = Button::previous;
     }
-    reply_empty(invocation);
+    gdbus::reply_empty(invocation);
     if (button) {
         deliver({Event::Kind::button, *button, 0});
     }
@@ -241,11 +235,7 @@ GVariant* Mpris::on_get_property(std::string_view interface, std::string_view pr
                                  GError** error) {
     GVariant* value =
         interface == mpris_player_interface ? player_property(property) : root_property(property);
-    if (value == nullptr) {
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
-                    static_cast<int>(property.size()), property.data());
-    }
-    return value;
+    return value != nullptr ? value : gdbus::unknown_property(property, error);
 }
 
 // The player has one volume and one rate, both 1.0. A set of either is taken and changes

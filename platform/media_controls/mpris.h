@@ -24,7 +24,7 @@ inline constexpr const char* mpris_no_track = "/org/mpris/MediaPlayer2/TrackList
 
 class Mpris final : public MediaControls, private gdbus::ObjectHandler {
   public:
-    Mpris(Options options, gdbus::ObjectPtr<GDBusConnection> connection);
+    Mpris(Options options, ownership::GObjectPtr<GDBusConnection> connection);
     Mpris(const Mpris&) = delete;
     Mpris& operator=(const Mpris&) = delete;
     ~Mpris() override;
@@ -52,7 +52,7 @@ class Mpris final : public MediaControls, private gdbus::ObjectHandler {
     GVariant* metadata_variant();
 
     Options options_;
-    gdbus::ObjectPtr<GDBusConnection> connection_;
+    ownership::GObjectPtr<GDBusConnection> connection_;
 
     std::mutex mutex_;  // over what is shown and the handler
     Metadata shown_;

@@ -5,6 +5,17 @@
 
 namespace platform::shell {
 
+WeakAppHandle AppHandle::downgrade() const {
+    return WeakAppHandle(core_);
+}
+
+std::optional<AppHandle> WeakAppHandle::lock() const {
+    if (auto core = core_.lock()) {
+        return AppHandle(std::move(core));
+    }
+    return std::nullopt;
+}
+
 void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
     core_->manage(type, std::move(value));
 }
@@ -51,15 +62,13 @@ std::shared_ptr<TrayIcon> AppHandle::tray_by_id(std::string_view id) const {
     return core_->trays().find(id);
 }
 
-Status AppHandle::emit(std::string_view event, const Json& payload) const {
+void AppHandle::emit(std::string_view event, const Json& payload) const {
     core_->emit(std::string(event), payload, std::nullopt);
-    return {};
 }
 
-Status AppHandle::emit_to(std::string_view window_label, std::string_view event,
-                          const Json& payload) const {
+void AppHandle::emit_to(std::string_view window_label, std::string_view event,
+                        const Json& payload) const {
     core_->emit(std::string(event), payload, std::string(window_label));
-    return {};
 }
 
 ListenerId AppHandle::listen(std::string event,

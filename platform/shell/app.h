@@ -25,11 +25,14 @@ class Backend;
 
 using ListenerId = std::uint64_t;
 
+class WeakAppHandle;
+
 // A cheap, copyable reference to the running application. Unless noted, its operations are for
 // the UI thread; emit, exit, dispatch, runtime and state lookups work from any thread.
 class AppHandle {
   public:
-    explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+    // A reference that does not keep the application alive, for work that may outlive it.
+    WeakAppHandle downgrade() const;
 
     // Managed state. A second registration of a type is fatal.
     template <class T, class... Args>
@@ -55,10 +58,10 @@ class AppHandle {
     Result<std::shared_ptr<TrayIcon>> create_tray(TrayConfig config) const;
     std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) const;
 
-    // Events reach every listener of every page and every native listener.
-    Status emit(std::string_view event, const Json& payload) const;
-    Status emit_to(std::string_view window_label, std::string_view event,
-                   const Json& payload) const;
+    // Events reach every listener of every page and every native listener; emit_to reaches
+    // only the pages of one window. Delivery happens later, on the UI thread.
+    void emit(std::string_view event, const Json& payload) const;
+    void emit_to(std::string_view window_label, std::string_view event, const Json& payload) const;
     ListenerId listen(std::string event, std::function<void(const Json& payload)> callback) const;
     void unlisten(ListenerId id) const;
 
@@ -79,14 +82,30 @@ class AppHandle {
     const Context& context() const;
     const std::vector<std::string>& start_arguments() const;
 
-    AppCore& core() const { return *core_; }
-
   private:
+    friend class App;
+    friend class AppCore;
+    friend class WeakAppHandle;
+    explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
     void manage_erased(std::type_index type, std::shared_ptr<void> value) const;
     void* find_erased(std::type_index type) const;
     void* require_erased(std::type_index type) const;
 
     std::shared_ptr<AppCore> core_;
+};
+
+class WeakAppHandle {
+  public:
+    WeakAppHandle() = default;
+    // The application while it lives; none once it has ended. Callable from any thread.
+    std::optional<AppHandle> lock() const;
+
+  private:
+    friend class AppHandle;
+    explicit WeakAppHandle(std::weak_ptr<AppCore> core) : core_(std::move(core)) {}
+
+    std::weak_ptr<AppCore> core_;
 };
 
 // Answers true when the handler took the invoke (it may have moved it elsewhere); false lets

@@ -18,13 +18,13 @@ namespace platform::shell {
 
 // One message that a page sent through the invoke bridge.
 struct PageMessage {
-    std::string window_label;
+    std::string window_label{};
     bool local_origin = false;  // the sending frame is the top frame at the local origin
-    std::string key;            // the invoke key the page presented
-    std::string command;
-    Json args;
-    Invoke::Reply reply;
-    std::string args_text;  // the arguments as sent, before parsing
+    std::string key{};          // the invoke key the page presented
+    std::string command{};
+    Json args{};
+    Invoke::Reply reply{};
+    std::string args_text{};  // the arguments as sent, before parsing
 };
 
 // Objects of one kind found by their name, from any thread.

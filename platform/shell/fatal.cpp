@@ -1,13 +1,13 @@
 #include "shell/fatal.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "shell/log.h"
 
 namespace platform::shell {
 
 void fatal(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
+    log_line(message);
     std::exit(101);
 }
 

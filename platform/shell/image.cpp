@@ -2,16 +2,9 @@
 
 #include <png.h>
 
-#include <memory>
+#include "ownership/ownership.h"
 
 namespace platform::shell {
-namespace {
-
-struct PngImageDeleter {
-    void operator()(png_image* image) const { png_image_free(image); }
-};
-
-}  // namespace
 
 Result<Image> decode_png(std::string_view bytes) {
     png_image header{};
@@ -19,7 +12,7 @@ Result<Image> decode_png(std::string_view bytes) {
     if (png_image_begin_read_from_memory(&header, bytes.data(), bytes.size()) == 0) {
         return make_error(std::string("not a PNG image: ") + header.message);
     }
-    std::unique_ptr<png_image, PngImageDeleter> guard(&header);
+    ownership::Owned<png_image, png_image_free> guard(&header);
     header.format = PNG_FORMAT_RGBA;
     Image image;
     image.width = header.width;

@@ -39,7 +39,7 @@ class TrayIcon;
 struct TrayConfig {
     std::string id;
     Image icon;
-    bool icon_is_template = false;
+    bool icon_is_template = false;  // GTK has no counterpart: nothing reads it
     std::optional<std::string> tooltip;
     Menu menu;
     bool menu_on_left_click = true;

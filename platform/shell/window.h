@@ -22,8 +22,8 @@ struct WindowConfig {
     bool decorations = true;
     bool always_on_top = false;
     bool skip_taskbar = false;
-    bool focused = true;  // focus the window and its web view when first shown
-    bool accept_first_mouse = false;
+    bool focused = true;                // focus the window and its web view when first shown
+    bool accept_first_mouse = false;    // GTK has no counterpart: nothing reads it
     bool background_throttling = true;  // false: timers and animations of a hidden page run on
     // Runs in the top frame only, at document start, on every load, before any page script.
     std::optional<std::string> initialization_script;

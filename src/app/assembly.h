@@ -11,19 +11,22 @@
 #include "app/setup.h"
 #include "app/startup_thread.h"
 #include "bridge/commands.h"
-#include "bridge/playing.h"
 #include "config/build_settings.h"
+#include "config/identity.h"
+#include "embedded/pinned_certificate_pem.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
-#include "tray/window_events.h"
-#include "tray/windows.h"
+#include "state/playing.h"
 #include "update/updater_plugin.h"
+#include "windows/window_events.h"
+#include "windows/windows.h"
 
 namespace zr::app {
 
 namespace shell = platform::shell;
 
-// Steps 2 to 9; step 1, creating the builder, is the caller's.
+// Registers the program's parts on the builder in their fixed order; making the builder is the
+// caller's.
 template <class Builder>
 void assemble(Builder& builder) {
     builder.single_instance(on_second_instance);
@@ -36,25 +39,26 @@ void assemble(Builder& builder) {
         shell::fatal("http client: " + client.error().message);
     }
     builder.template manage<bridge::HttpClient>(std::move(client).value());
-    builder.template manage<tray::Mini>();
-    builder.template manage<bridge::Playing>();
+    builder.template manage<windows::Mini>();
+    builder.template manage<state::Playing>();
     builder.invoke_handler(bridge::invoke_handler);
-    builder.on_window_event(tray::handle_window_event);
+    builder.on_window_event(windows::handle_window_event);
     builder.setup(setup_app);
 }
 
-// Steps 10 and 11: the context on the start-up thread, then the build; a build error is fatal.
+// Makes the context on the start-up thread, then builds the application; a build error is fatal.
 template <class Builder>
 auto build_application(Builder& builder, const std::function<shell::Context()>& context_body) {
     shell::Context context = context_on_startup_thread(context_body);
     auto app = builder.build(std::move(context));
     if (!app) {
-        shell::fatal("error while building ZENTROVA Radio: " + app.error().message);
+        shell::fatal("error while building " + std::string(config::display_name) + ": " +
+                     app.error().message);
     }
     return std::move(app).value();
 }
 
-// Step 12: the event loop, with a run-event handler that does nothing; answers its exit code.
+// Runs the event loop with a run-event handler that does nothing; answers its exit code.
 template <class App>
 int run_application(App& app) {
     return app.run([](shell::AppHandle&, shell::RunEvent) {});

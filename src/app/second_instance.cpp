@@ -1,11 +1,11 @@
 #include "app/second_instance.h"
 
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace zr::app {
 
 void on_second_instance(platform::shell::AppHandle& app, std::vector<std::string>, std::string) {
-    tray::show_main_window(app);
+    windows::show_main_window(app);
 }
 
 }  // namespace zr::app

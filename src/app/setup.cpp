@@ -1,13 +1,13 @@
 #include "app/setup.h"
 
-#include "app/windows.h"
 #include "bridge/commands.h"
 #include "media/controls.h"
 #include "shell/paths.h"
-#include "tray/mini_window.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 #include "update/run_update_task.h"
+#include "windows/main_window.h"
+#include "windows/mini_window.h"
 
 namespace zr::app {
 namespace {
@@ -17,7 +17,7 @@ shell::Status load_preferences(shell::AppHandle& app, SetupState&) {
 }
 
 shell::Status create_main_window(shell::AppHandle& app, SetupState& state) {
-    auto main = app.create_window(main_window_config());
+    auto main = app.create_window(windows::main_window_config());
     if (!main) {
         return main.error();
     }
@@ -26,7 +26,7 @@ shell::Status create_main_window(shell::AppHandle& app, SetupState& state) {
 }
 
 shell::Status create_mini_window(shell::AppHandle& app, SetupState&) {
-    return tray::create_mini_window(app);
+    return windows::create_mini_window(app);
 }
 
 shell::Status build_tray_menu(shell::AppHandle&, SetupState& state) {

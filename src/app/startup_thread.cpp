@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -47,10 +45,8 @@ platform::shell::Context context_on_startup_thread(
     }
     pthread_join(thread, nullptr);
     if (!job.context) {
-        std::fprintf(stderr, "the generated application context failed during creation: %s\n",
-                     job.failure.c_str());
-        std::fflush(stderr);
-        std::exit(101);
+        platform::shell::fatal("the generated application context failed during creation: " +
+                               job.failure);
     }
     return std::move(*job.context);
 }

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+
+#include "ownership/ownership.h"
 
 namespace zr::assets {
 namespace {
 
-struct DecoderDeleter {
-    void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
-};
-using Decoder = std::unique_ptr<BrotliDecoderState, DecoderDeleter>;
+using Decoder = platform::ownership::Owned<BrotliDecoderState, BrotliDecoderDestroyInstance>;
 
 const std::uint8_t* bytes_of(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());

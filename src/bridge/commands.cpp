@@ -1,18 +1,18 @@
 #include "bridge/commands.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <span>
 
 #include "bridge/http_request.h"
 #include "bridge/json_args.h"
-#include "bridge/media.h"
 #include "bridge/metadata.h"
-#include "bridge/playing.h"
 #include "bridge/prefs_store.h"
-#include "shell/app_core.h"
-#include "tray/windows.h"
+#include "config/identity.h"
+#include "shell/log.h"
+#include "state/media.h"
+#include "state/playing.h"
+#include "windows/windows.h"
 
 namespace zr::bridge {
 namespace {
@@ -100,19 +100,21 @@ std::optional<Metadata> metadata_argument(Invoke& invoke) {
 
 void media_set_metadata(AppHandle& app, Invoke& invoke) {
     auto metadata = metadata_argument(invoke);
-    Media* media = metadata ? state_argument<Media>(app, invoke, "media") : nullptr;
+    state::Media* media = metadata ? state_argument<state::Media>(app, invoke, "media") : nullptr;
     if (media == nullptr) {
         return;
     }
-    if (auto tray = app.tray_by_id(tray_id)) {
+    if (auto tray = app.tray_by_id(config::tray_id)) {
         static_cast<void>(tray->set_tooltip(tooltip_text(*metadata)));
     }
     settle(invoke, media->with_lock([&](auto& controls) -> shell::Status {
         if (!controls) {
             return {};
         }
-        return controls->set_metadata(media_controls::Metadata{
-            metadata->title, metadata->album, metadata->artist, metadata->cover, std::nullopt});
+        return controls->set_metadata(media_controls::Metadata{.title = metadata->title,
+                                                               .album = metadata->album,
+                                                               .artist = metadata->artist,
+                                                               .cover_url = metadata->cover});
     }));
 }
 
@@ -127,21 +129,22 @@ media_controls::Playback playback_for(const std::string& state) {
 }
 
 void media_set_state(AppHandle& app, Invoke& invoke) {
-    auto state = text_argument(invoke, "state");
-    Media* media = state ? state_argument<Media>(app, invoke, "media") : nullptr;
-    Playing* playing = media ? state_argument<Playing>(app, invoke, "playing") : nullptr;
+    auto reported = text_argument(invoke, "state");
+    state::Media* media = reported ? state_argument<state::Media>(app, invoke, "media") : nullptr;
+    state::Playing* playing =
+        media ? state_argument<state::Playing>(app, invoke, "playing") : nullptr;
     if (playing == nullptr) {
         return;
     }
-    playing->value.store(*state == "playing");
+    playing->value.store(*reported == "playing");
     settle(invoke, media->with_lock([&](auto& controls) -> shell::Status {
-        return controls ? controls->set_playback(playback_for(*state)) : shell::Status();
+        return controls ? controls->set_playback(playback_for(*reported)) : shell::Status();
     }));
 }
 
 void open_main_window(AppHandle& app, Invoke& invoke) {
-    std::fputs("[tray] open window\n", stderr);
-    tray::show_main_window(app);
+    shell::log_line("[tray] open window");
+    windows::show_main_window(app);
     invoke.resolve(nullptr);
 }
 
@@ -164,7 +167,7 @@ struct PreparedRequest {
 
 // Reads `req` and finds the client. The application is held only while looking, never while
 // the invoke settles: the last reference must not go on a thread of the runtime.
-shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::AppCore>& app,
+shell::Result<PreparedRequest> prepare_http_request(const shell::WeakAppHandle& app,
                                                     const Invoke& invoke) {
     const Json& args = invoke.args();
     if (!args.is_object() || !args.contains("req")) {
@@ -179,8 +182,8 @@ shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::A
         return shell::make_error(
             shell::argument_error(invoke.command(), "req", request.error().message));
     }
-    auto core = app.lock();
-    HttpClient* client = core ? AppHandle(core).try_state<HttpClient>() : nullptr;
+    auto locked = app.lock();
+    HttpClient* client = locked ? locked->try_state<HttpClient>() : nullptr;
     if (client == nullptr) {
         return shell::make_error(shell::state_not_managed_error(invoke.command(), "client"));
     }
@@ -188,7 +191,7 @@ shell::Result<PreparedRequest> prepare_http_request(const std::weak_ptr<shell::A
 }
 
 // The task of one http_request.
-void run_http_request(const std::weak_ptr<shell::AppCore>& app, std::shared_ptr<Invoke> invoke) {
+void run_http_request(const shell::WeakAppHandle& app, std::shared_ptr<Invoke> invoke) {
     auto prepared = prepare_http_request(app, *invoke);
     if (!prepared) {
         invoke->reject(prepared.error().message);
@@ -201,29 +204,38 @@ void run_http_request(const std::weak_ptr<shell::AppCore>& app, std::shared_ptr<
 
 void http_request(AppHandle& app, Invoke& invoke) {
     auto task_invoke = std::make_shared<Invoke>(std::move(invoke));
-    std::weak_ptr<shell::AppCore> core = app.core().weak_from_this();
-    app.runtime().spawn([core, task_invoke] { run_http_request(core, task_invoke); });
+    app.runtime().spawn(
+        [weak = app.downgrade(), task_invoke] { run_http_request(weak, task_invoke); });
 }
 
-struct Command {
-    std::string_view name;
-    void (*run)(AppHandle&, Invoke&);
-};
-
-constexpr std::array<Command, 6> commands = {{
+// Every native command of the program, once: invoke_handler dispatches by this table, and the
+// permission table grants exactly its names.
+constexpr auto command_table = std::to_array<Command>({
     {"prefs_get", &prefs_get},
     {"prefs_set", &prefs_set},
     {"media_set_metadata", &media_set_metadata},
     {"media_set_state", &media_set_state},
     {"open_main_window", &open_main_window},
     {"http_request", &http_request},
-}};
+});
 
 }  // namespace
 
+std::span<const Command> commands() {
+    return command_table;
+}
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const Command& command : command_table) {
+        names.emplace_back(command.name);
+    }
+    return names;
+}
+
 bool invoke_handler(AppHandle& app, Invoke& invoke) {
     std::string_view name = invoke.command();
-    for (const Command& command : commands) {
+    for (const Command& command : command_table) {
         if (command.name.size() == name.size() && command.name == name) {
             command.run(app, invoke);
             return true;

@@ -1,9 +1,12 @@
 #pragma once
-// The program's six commands, the load of the preferences store and the shared HTTP client
+// The program's native commands, the load of the preferences store and the shared HTTP client
 // with the program's settings.
 
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/http_client.h"
 #include "shell/app.h"
@@ -14,11 +17,20 @@ namespace zr::bridge {
 namespace shell = platform::shell;
 
 inline constexpr std::string_view user_agent = "ZENTROVA-Radio-Desktop";
-inline constexpr std::string_view tray_id = "zentrova";
 
-// prefs_get, prefs_set, media_set_metadata, media_set_state and open_main_window run to their
-// end here, on the UI thread; http_request is moved whole into a task on the runtime. Any other
-// name is not handled (false).
+// One native command: the name pages invoke it by and what runs it, on the UI thread. A command
+// that waits for the network (http_request) moves its invoke whole into a task on the runtime.
+struct Command {
+    std::string_view name;
+    void (*run)(shell::AppHandle& app, shell::Invoke& invoke);
+};
+
+// The table of the program's commands, each once.
+std::span<const Command> commands();
+// Their names, in the table's order.
+std::vector<std::string> command_names();
+
+// Runs the command of the table that the invoke names; any other name is not handled (false).
 bool invoke_handler(shell::AppHandle& app, shell::Invoke& invoke);
 
 // Creates config_dir/app_identifier with its parents, reads prefs.json and manages Prefs.

@@ -51,8 +51,8 @@ bool wants_blob(const HttpRequest& request);
 // text, the last of a repeated name), data (Base64, JSON or text), url; in this order.
 nlohmann::ordered_json http_response_record(HttpResult result, bool blob);
 
-// The body as the page gets it without "blob": the parsed JSON document (nesting up to 128
-// levels), else the text with U+FFFD for invalid UTF-8.
+// The body as the page gets it without "blob": the parsed JSON document (nesting up to
+// json_nesting_limit levels), else the text with U+FFFD for invalid UTF-8.
 Json body_value(std::string_view body);
 
 }  // namespace zr::bridge

@@ -1,6 +1,7 @@
 #include "bridge/metadata.h"
 
 #include "bridge/json_args.h"
+#include "config/identity.h"
 
 namespace zr::bridge {
 namespace {
@@ -42,7 +43,7 @@ shell::Result<Metadata> read_metadata(const Json& value) {
 }
 
 std::string tooltip_text(const Metadata& metadata) {
-    std::string text(display_name);
+    std::string text(config::display_name);
     if (metadata.artist && metadata.title) {
         text += "\n" + *metadata.artist + " \u2013 " + *metadata.title;
     }

@@ -28,9 +28,8 @@ inline constexpr std::array<std::string_view, 4> metadata_fields = {"title", "ar
 // texts or nulls. The error carries the JSON reader's complaint.
 shell::Result<Metadata> read_metadata(const shell::Json& value);
 
-inline constexpr std::string_view display_name = "ZENTROVA Radio";
-
-// "ZENTROVA Radio\n{artist} – {title}" when both are present, else the bare display name.
+// The display name, a line feed and "{artist} – {title}" when both are present, else the bare
+// display name.
 std::string tooltip_text(const Metadata& metadata);
 
 }  // namespace zr::bridge

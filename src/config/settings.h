@@ -5,16 +5,12 @@
 #include <string_view>
 
 #include "config/build_settings.h"
+#include "config/identity.h"
 #include "shell/context.h"
 #include "shell/json.h"
 
 namespace zr::config {
 
-inline constexpr std::string_view display_name = "ZENTROVA Radio";
-inline constexpr std::string_view app_version = "2.11.261020";
-inline constexpr std::string_view package_name = "zentrova-radio";
-inline constexpr std::string_view authors = "";
-inline constexpr std::string_view description = "";
 inline constexpr std::string_view app_identifier = build::app_identifier;
 
 inline constexpr std::string_view update_manifest_path = "/downloads/desktop/latest.json";

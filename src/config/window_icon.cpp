@@ -1,10 +1,7 @@
 #include "config/window_icon.h"
 
+#include "embedded/window_icon_png.h"
 #include "shell/image.h"
-
-namespace zr::embedded {
-std::string_view window_icon_png();  // empty when the source tree has no icon
-}  // namespace zr::embedded
 
 namespace zr::config {
 

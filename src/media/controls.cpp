@@ -1,22 +1,13 @@
 #include "media/controls.h"
 
-#include <cstdio>
-
-#include "bridge/media.h"
-#include "config/settings.h"
+#include "config/identity.h"
+#include "media/media_action.h"
 #include "shell/guarded.h"
-#include "tray/media_action.h"
-#include "tray/windows.h"
+#include "shell/log.h"
+#include "state/media.h"
+#include "windows/windows.h"
 
 namespace zr::media {
-namespace {
-
-void report(const char* line, const std::string& diagnostic) {
-    std::fprintf(stderr, line, diagnostic.c_str());
-    std::fflush(stderr);
-}
-
-}  // namespace
 
 shell::Result<std::unique_ptr<mc::MediaControls>> system_controls(const shell::AppHandle& app,
                                                                   shell::Window&) {
@@ -27,22 +18,22 @@ shell::Result<std::unique_ptr<mc::MediaControls>> system_controls(const shell::A
 }
 
 void setup_media_controls(const shell::AppHandle& app, const ControlsFactory& create) {
-    auto main = app.get_window(tray::main_label);
+    auto main = app.get_window(windows::main_label);
     auto controls =
         main ? create(app, *main) : shell::make_error("the window \"main\" does not exist");
     if (!controls) {
-        report("[media] controls unavailable: %s\n", controls.error().message);
-        app.manage<bridge::Media>();
+        shell::log_line("[media] controls unavailable: " + controls.error().message);
+        app.manage<state::Media>();
         return;
     }
     std::unique_ptr<mc::MediaControls> attached = std::move(controls).value();
     if (shell::Status status = attached->attach(media_button_handler(app)); !status) {
-        report("[media] attach failed: %s\n", status.error().message);
+        shell::log_line("[media] attach failed: " + status.error().message);
         attached.reset();
-        app.manage<bridge::Media>();
+        app.manage<state::Media>();
         return;
     }
-    app.manage<bridge::Media>(std::move(attached));
+    app.manage<state::Media>(std::move(attached));
 }
 
 std::optional<std::string_view> action_name(mc::Button button) {
@@ -74,7 +65,7 @@ mc::EventHandler media_button_handler(const shell::AppHandle& app) {
         }
         if (auto name = action_name(event.button)) {
             state->with_lock([name](const shell::AppHandle& handle) {
-                static_cast<void>(tray::emit_media_action(handle, *name));
+                media::emit_media_action(handle, *name);
             });
         }
     };

@@ -1,6 +1,6 @@
 #pragma once
-// Setup step 6: the system media controls of the window "main", kept in `Media`, and the button
-// handler that turns their buttons into "media-action".
+// The setup step "create media controls": the system media controls of the window "main", kept
+// in `Media`, and the button handler that turns their buttons into "media-action".
 
 #include <functional>
 #include <memory>
@@ -19,8 +19,8 @@ namespace mc = platform::media_controls;
 using ControlsFactory = std::function<shell::Result<std::unique_ptr<mc::MediaControls>>(
     const shell::AppHandle& app, shell::Window& main)>;
 
-// The platform's controls, presented as "ZENTROVA Radio" with the application's identifier as
-// desktop entry.
+// The platform's controls, presented under the display name with the application's identifier
+// as desktop entry.
 shell::Result<std::unique_ptr<mc::MediaControls>> system_controls(const shell::AppHandle& app,
                                                                   shell::Window& main);
 

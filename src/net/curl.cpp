@@ -9,24 +9,17 @@
 namespace zr::net {
 namespace {
 
-struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Deleter {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-
 // Adds every certificate of the PEM text to the store of the connection's TLS context.
 CURLcode add_certificates(CURL*, void* ssl_ctx, void* user) {
     const auto* pem = static_cast<const std::string*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    std::unique_ptr<BIO, BioDeleter> bio(
+    platform::ownership::Owned<BIO, BIO_free> bio(
         BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())));
     if (!bio || store == nullptr) {
         return CURLE_SSL_CERTPROBLEM;
     }
     while (true) {
-        std::unique_ptr<X509, X509Deleter> cert(
+        platform::ownership::Owned<X509, X509_free> cert(
             PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
         if (!cert) {
             break;

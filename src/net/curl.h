@@ -3,33 +3,18 @@
 
 #include <curl/curl.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "ownership/ownership.h"
+
 namespace zr::net {
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlMultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct CurlSlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
-using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+using CurlEasy = platform::ownership::Owned<CURL, curl_easy_cleanup>;
+using CurlMulti = platform::ownership::Owned<CURLM, curl_multi_cleanup>;
+using CurlSlist = platform::ownership::Owned<curl_slist, curl_slist_free_all>;
+using CurlUrl = platform::ownership::Owned<CURLU, curl_url_cleanup>;
+using CurlString = platform::ownership::Owned<char, curl_free>;
 
 // Initialises libcurl once per process; safe from any thread.
 void ensure_curl_initialized();

@@ -1,13 +1,10 @@
 #include "tray/tray_icon.h"
 
-#include "config/settings.h"
+#include "config/identity.h"
+#include "embedded/tray_png.h"
 #include "shell/image.h"
-#include "tray/mini_window.h"
 #include "tray/tray_menu.h"
-
-namespace zr::embedded {
-std::string_view tray_png();  // empty when the source tree has no tray picture
-}
+#include "windows/mini_window.h"
 
 namespace zr::tray {
 
@@ -15,7 +12,7 @@ namespace shell = platform::shell;
 
 shell::TrayConfig tray_builder_default_id() {
     shell::TrayConfig builder;
-    builder.id = tray_id;
+    builder.id = std::string(config::tray_id);
     return builder;
 }
 
@@ -43,7 +40,7 @@ shell::Status build_tray_icon(const shell::AppHandle& app, shell::Menu menu,
     builder.menu = std::move(menu);
     builder.menu_on_left_click = false;
     builder.on_menu_event = handle_tray_menu_event;
-    builder.on_icon_event = handle_tray_icon_click;
+    builder.on_icon_event = windows::handle_tray_icon_click;
     auto icon = app.create_tray(std::move(builder));
     if (!icon) {
         return icon.error();

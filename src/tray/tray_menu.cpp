@@ -1,7 +1,7 @@
 #include "tray/tray_menu.h"
 
-#include "tray/media_action.h"
-#include "tray/windows.h"
+#include "media/media_action.h"
+#include "windows/windows.h"
 
 namespace zr::tray {
 
@@ -16,11 +16,11 @@ platform::shell::Menu build_tray_menu() {
 
 void handle_tray_menu_event(platform::shell::AppHandle& app, const std::string& id) {
     if (id == "open") {
-        show_main_window(app);
+        windows::show_main_window(app);
     } else if (id == "quit") {
         app.exit(0);
     } else if (id == "toggle" || id == "next" || id == "previous") {
-        static_cast<void>(emit_media_action(app, id));
+        media::emit_media_action(app, id);
     }
 }
 

@@ -8,8 +8,9 @@
 
 namespace zr::tray {
 
-// Setup step 4: toggle, next, previous, a separator, open, quit; all enabled. The shell's menus
-// are values, so building one cannot fail; its export fails with the icon (step 5).
+// The setup step "build tray menu": toggle, next, previous, a separator, open, quit; all enabled.
+// The shell's menus are values, so building one cannot fail; exporting it fails with the step
+// "build tray icon".
 platform::shell::Menu build_tray_menu();
 
 // Runs on the UI thread: "open" shows the main window, "quit" ends the application with code 0,

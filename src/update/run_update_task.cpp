@@ -1,34 +1,17 @@
 #include "update/run_update_task.h"
 
-#include <cstdio>
 #include <optional>
 
-#include "bridge/playing.h"
-#include "shell/app_core.h"
+#include "shell/log.h"
+#include "state/playing.h"
 #include "update/updater_plugin.h"
 
 namespace zr::update {
 namespace {
 
-// A weak reference: the task never ends, and its timers live inside the application's run
-// time, so a strong one would keep the application alive for ever.
-class AppReference {
-  public:
-    explicit AppReference(const shell::AppHandle& app) : core_(app.core().weak_from_this()) {}
-    std::optional<shell::AppHandle> lock() const {
-        if (auto core = core_.lock()) {
-            return shell::AppHandle(std::move(core));
-        }
-        return std::nullopt;
-    }
-
-  private:
-    std::weak_ptr<shell::AppCore> core_;
-};
-
 class RuntimeScheduler final : public TaskScheduler {
   public:
-    explicit RuntimeScheduler(AppReference app) : app_(std::move(app)) {}
+    explicit RuntimeScheduler(shell::WeakAppHandle app) : app_(std::move(app)) {}
     void after(std::chrono::seconds delay, std::function<void()> task) override {
         if (auto app = app_.lock()) {
             app->runtime().after(delay, std::move(task));
@@ -36,22 +19,22 @@ class RuntimeScheduler final : public TaskScheduler {
     }
 
   private:
-    AppReference app_;
+    shell::WeakAppHandle app_;
 };
 
-Result<std::unique_ptr<UpdateSteps>> build_updater(const AppReference& reference) {
+Result<std::unique_ptr<UpdateSteps>> build_updater(const shell::WeakAppHandle& reference) {
     auto app = reference.lock();
     if (!app) {
         return make_error("the application has ended");
     }
-    UpdaterHooks hooks{app->start_arguments(),
-                       [reference] {
-                           if (auto locked = reference.lock()) {
-                               locked->cleanup_before_exit();
-                           }
-                       },
-                       platform_launcher(),
-                       {}};
+    UpdaterHooks hooks{.start_arguments = app->start_arguments(),
+                       .pre_exit =
+                           [reference] {
+                               if (auto locked = reference.lock()) {
+                                   locked->cleanup_before_exit();
+                               }
+                           },
+                       .launcher = platform_launcher()};
     auto updater = Updater::create(app->state<UpdaterState>().config, std::move(hooks));
     if (!updater) {
         return updater.error();
@@ -59,25 +42,28 @@ Result<std::unique_ptr<UpdateSteps>> build_updater(const AppReference& reference
     return std::unique_ptr<UpdateSteps>(std::move(updater).value());
 }
 
-void log_to_stderr(const std::string& line) {
-    std::fputs((line + '\n').c_str(), stderr);
-}
-
 }  // namespace
 
 UpdateTaskPorts shell_task_ports(const shell::AppHandle& app) {
-    AppReference reference(app);
-    return UpdateTaskPorts{[reference] { return build_updater(reference); },
-                           [reference] {
-                               auto locked = reference.lock();
-                               return locked && locked->state<bridge::Playing>().value.load();
-                           },
-                           [reference] {
-                               if (auto locked = reference.lock()) {
-                                   locked->restart();
-                               }
-                           },
-                           &log_to_stderr, std::make_shared<RuntimeScheduler>(reference)};
+    // Weakly: the task never ends, and its timers live inside the application's run time, so a
+    // strong reference would keep the application alive for ever.
+    shell::WeakAppHandle reference = app.downgrade();
+    return UpdateTaskPorts{
+        .build_updater = [reference] { return build_updater(reference); },
+        .playing =
+            [reference] {
+                auto locked = reference.lock();
+                return locked && locked->state<state::Playing>().value.load();
+            },
+        .restart =
+            [reference] {
+                if (auto locked = reference.lock()) {
+                    locked->restart();
+                }
+            },
+        .log = &shell::log_line,
+        .scheduler = std::make_shared<RuntimeScheduler>(reference),
+    };
 }
 
 void run_update_task(const shell::AppHandle& app) {

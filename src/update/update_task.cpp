@@ -10,7 +10,7 @@ class UpdateTask : public std::enable_shared_from_this<UpdateTask> {
   public:
     explicit UpdateTask(UpdateTaskPorts ports) : ports_(std::move(ports)) {}
 
-    // Steps 1 to 4: build, check, download.
+    // One pass: build an updater, check, download; then wait for silence to install.
     void pass() {
         guarded([this] {
             auto built = ports_.build_updater();
@@ -38,7 +38,7 @@ class UpdateTask : public std::enable_shared_from_this<UpdateTask> {
     }
 
   private:
-    // Step 5: no upper bound and no new check while something plays.
+    // Waits while something plays, without an upper bound and without a new check.
     void wait_for_silence() {
         if (ports_.playing()) {
             ports_.scheduler->after(silence_poll, [self = shared_from_this()] {
@@ -49,7 +49,7 @@ class UpdateTask : public std::enable_shared_from_this<UpdateTask> {
         install();
     }
 
-    // Step 6: a successful install ends the process; should it return, restart instead.
+    // A successful install ends the process; should it return, restart instead.
     void install() {
         ports_.log("[update] installing " + update_->version);
         if (steps_->install(*update_, bytes_)) {
@@ -58,7 +58,8 @@ class UpdateTask : public std::enable_shared_from_this<UpdateTask> {
         pause();
     }
 
-    // Step 7, counted from the end of the pass; what the pass held is released.
+    // The pause before the next pass, counted from the end of this one; what the pass held is
+    // released.
     void pause() {
         steps_.reset();
         update_.reset();

@@ -23,11 +23,11 @@ class TaskScheduler {
 
 struct UpdateTaskPorts {
     // A new updater for each pass.
-    std::function<Result<std::unique_ptr<UpdateSteps>>()> build_updater;
-    std::function<bool()> playing;
-    std::function<void()> restart;
-    std::function<void(const std::string& line)> log;  // one diagnostic line, no line feed
-    std::shared_ptr<TaskScheduler> scheduler;
+    std::function<Result<std::unique_ptr<UpdateSteps>>()> build_updater{};
+    std::function<bool()> playing{};
+    std::function<void()> restart{};
+    std::function<void(const std::string& line)> log{};  // one diagnostic line, no line feed
+    std::shared_ptr<TaskScheduler> scheduler{};
 };
 
 // Runs the first pass at once on the calling thread; the later ones follow from timers. The

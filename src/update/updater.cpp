@@ -114,18 +114,19 @@ Result<std::optional<AvailableUpdate>> Updater::check() {
     if (!entry) {
         return entry.error();
     }
-    return std::optional<AvailableUpdate>(AvailableUpdate{manifest.version.to_string(),
-                                                          current_.to_string(),
-                                                          manifest.pub_date,
-                                                          manifest.notes,
-                                                          entry.value().url,
-                                                          entry.value().signature,
-                                                          std::move(found->json),
-                                                          config_.target,
-                                                          {},
-                                                          config_.app_name,
-                                                          hooks_.start_arguments,
-                                                          true});
+    return std::optional<AvailableUpdate>(AvailableUpdate{
+        .version = manifest.version.to_string(),
+        .current_version = current_.to_string(),
+        .date = manifest.pub_date,
+        .body = manifest.notes,
+        .download_url = entry.value().url,
+        .signature = entry.value().signature,
+        .raw_json = std::move(found->json),
+        .target = config_.target,
+        .app_name = config_.app_name,
+        .start_arguments = hooks_.start_arguments,
+        .relaunch_after_install = true,
+    });
 }
 
 Result<Bytes> Updater::download(const AvailableUpdate& update) {

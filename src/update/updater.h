@@ -46,24 +46,24 @@ struct UpdaterConfig {
 
 // What the program gives each updater it builds.
 struct UpdaterHooks {
-    std::vector<std::string> start_arguments;  // program path excluded
-    std::function<void()> pre_exit;            // the shell's exit clean-up
-    std::shared_ptr<InstallerLauncher> launcher;
-    std::function<void(int code)> exit_process;  // ends the process; tests record instead
+    std::vector<std::string> start_arguments{};  // program path excluded
+    std::function<void()> pre_exit{};            // the shell's exit clean-up
+    std::shared_ptr<InstallerLauncher> launcher{};
+    std::function<void(int code)> exit_process{};  // ends the process; tests record instead
 };
 
 struct AvailableUpdate {
-    std::string version;  // normalised
-    std::string current_version;
-    std::optional<std::string> date;
-    std::optional<std::string> body;  // the release notes
-    std::string download_url;
-    std::string signature;
-    Json raw_json;
-    std::string target;
-    Headers headers;
-    std::string app_name;
-    std::vector<std::string> start_arguments;
+    std::string version{};  // normalised
+    std::string current_version{};
+    std::optional<std::string> date{};
+    std::optional<std::string> body{};  // the release notes
+    std::string download_url{};
+    std::string signature{};
+    Json raw_json{};
+    std::string target{};
+    Headers headers{};
+    std::string app_name{};
+    std::vector<std::string> start_arguments{};
     bool relaunch_after_install = true;
 };
 

@@ -4,26 +4,17 @@
 #include <zip.h>
 
 #include <array>
-#include <memory>
 #include <vector>
 
+#include "ownership/ownership.h"
 #include "update/new_file.h"
 
 namespace zr::update {
 namespace {
 
-struct ArchiveDeleter {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct SourceDeleter {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-struct EntryDeleter {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveDeleter>;
-using Source = std::unique_ptr<zip_source_t, SourceDeleter>;
-using Entry = std::unique_ptr<zip_file_t, EntryDeleter>;
+using Archive = platform::ownership::Owned<zip_t, zip_discard>;
+using Source = platform::ownership::Owned<zip_source_t, zip_source_free>;
+using Entry = platform::ownership::Owned<zip_file_t, zip_fclose>;
 
 class ZipError {
   public:

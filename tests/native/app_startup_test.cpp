@@ -10,11 +10,12 @@
 
 #include "app/assembly.h"
 #include "app/setup.h"
-#include "app/windows.h"
 #include "bridge/http_client.h"
+#include "bridge/permissions.h"
 #include "config/build_settings.h"
 #include "shell/testing/testing_backend.h"
-#include "tray/mini_window.h"
+#include "windows/main_window.h"
+#include "windows/mini_window.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestBackend;
@@ -76,14 +77,11 @@ class RecordingBuilder {
     TestBackend* backend_ = nullptr;
 };
 
-// The grant of the program: the event commands for both windows, the six commands outside.
+// The program's permissions, and an update endpoint that answers at once.
 shell::Context program_context() {
     shell::Context context;
     context.app_identifier = "example.zentrova.radio.test";
-    context.permissions.app_commands = {"prefs_get",       "prefs_set",        "media_set_metadata",
-                                        "media_set_state", "open_main_window", "http_request"};
-    context.permissions.grants = {
-        {{"main", "mini"}, {"event:emit", "event:emit_to", "event:listen", "event:unlisten"}}};
+    context.permissions = zr::bridge::permissions();
     // An endpoint on a closed loopback port: the update task's first check fails at once.
     context.plugins["updater"] = {
         {"endpoints", {"https://127.0.0.1:9/downloads/desktop/latest.json"}},
@@ -136,8 +134,8 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
         "plugin updater",
         "plugin process",
         std::string("manage ") + typeid(zr::bridge::HttpClient).name(),
-        std::string("manage ") + typeid(zr::tray::Mini).name(),
-        std::string("manage ") + typeid(zr::bridge::Playing).name(),
+        std::string("manage ") + typeid(zr::windows::Mini).name(),
+        std::string("manage ") + typeid(zr::state::Playing).name(),
         "invoke_handler",
         "on_window_event",
         "setup",
@@ -155,10 +153,10 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
 TEST(Assembly, LeavesTheStatesAndBothWindowsInPlace) {
     auto started = start_program();
     shell::AppHandle app = started->app->handle();
-    ASSERT_NE(app.try_state<zr::tray::Mini>(), nullptr);
-    ASSERT_NE(app.try_state<zr::bridge::Playing>(), nullptr);
-    EXPECT_FALSE(app.state<zr::bridge::Playing>().value.load());
-    EXPECT_FALSE(app.state<zr::tray::Mini>().with_lock([](auto& mini) { return mini.visible; }));
+    ASSERT_NE(app.try_state<zr::windows::Mini>(), nullptr);
+    ASSERT_NE(app.try_state<zr::state::Playing>(), nullptr);
+    EXPECT_FALSE(app.state<zr::state::Playing>().value.load());
+    EXPECT_FALSE(app.state<zr::windows::Mini>().with_lock([](auto& mini) { return mini.visible; }));
     std::vector<std::string> windows;
     for (const std::string& entry : started->backend().log) {
         if (entry.starts_with("create_window")) {
@@ -183,7 +181,7 @@ TEST(AssemblyDeathTest, AManagedTypeRegisteredTwiceIsFatal) {
         {
             shell::AppBuilder builder;
             zr::app::assemble(builder);
-            builder.manage<zr::bridge::Playing>();
+            builder.manage<zr::state::Playing>();
         },
         testing::ExitedWithCode(101), "already managed");
 }
@@ -287,6 +285,14 @@ TEST(SetupStepDeathTest, ASetupErrorEndsTheProgram) {
         testing::ExitedWithCode(101), "create window mini: no runtime");
 }
 
+TEST(AssemblyDeathTest, ABuildErrorEndsTheProgramNamingIt) {
+    struct FailingBuilder {
+        shell::Result<shell::App> build(shell::Context) { return shell::make_error("no display"); }
+    } builder;
+    EXPECT_EXIT(zr::app::build_application(builder, program_context), testing::ExitedWithCode(101),
+                "^error while building ZENTROVA Radio: no display\n$");
+}
+
 TEST(Permissions, PagesCannotEndRelaunchOrUpdateThroughTheBridge) {
     auto started = start_program();
     TestBackend& backend = started->backend();
@@ -331,7 +337,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
         std::array<bool, 9> flags;
     };
     for (const Expected& e : std::vector<Expected>{
-             {zr::app::main_window_config(),
+             {zr::windows::main_window_config(),
               "main",
               "index.html",
               430,
@@ -339,7 +345,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
               {{360, 640}},
               {0xD4, 0x20, 0x2E, 0xFF},
               {true, true, true, true, false, false, false, false, true}},
-             {zr::tray::mini_window_config(),
+             {zr::windows::mini_window_config(),
               "mini",
               "mini.html",
               340,
@@ -382,7 +388,7 @@ TEST(Windows, MainAndMiniCarryTheirValues) {
 TEST(Windows, TheTitleSetterHandsTheSameBuilderBack) {
     shell::WindowConfig builder;
     builder.title = "other";
-    EXPECT_EQ(&zr::app::window_builder_default_title(builder), &builder);
+    EXPECT_EQ(&zr::windows::window_builder_default_title(builder), &builder);
     EXPECT_EQ(builder.title, "ZENTROVA Radio");
     EXPECT_EQ(builder.title.size(), 14U);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "gdbus/bus.h"
+#include "ownership/ownership.h"
 #include "private_bus.h"
 
 namespace gdbus = platform::gdbus;
+namespace ownership = platform::ownership;
 using zr::testing::iterate_until;
 
 // This binary holds only tests that end their own bus: the shared connection of a process
@@ -22,7 +24,7 @@ TEST(BusLoss, TheProcessOutlivesItsSessionBusAndIsToldOnce) {
     ASSERT_TRUE(iterate_until([&] { return told > 0; }));
     EXPECT_TRUE(g_dbus_connection_is_closed(bus.value().get()));
     // Whatever still uses the connection gets an error, not the end of the process.
-    gdbus::ErrorSlot error;
+    ownership::ErrorSlot error;
     EXPECT_FALSE(g_dbus_connection_emit_signal(bus.value().get(), nullptr, "/a", "a.b", "C",
                                                nullptr, error.out()));
     EXPECT_EQ(told, 1);

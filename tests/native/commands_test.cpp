@@ -5,14 +5,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "bridge/media.h"
-#include "bridge/playing.h"
+#include "bridge/permissions.h"
 #include "bridge/prefs_store.h"
 #include "http_test_support.h"
 #include "loopback_server.h"
 #include "shell/testing/testing_backend.h"
+#include "state/media.h"
+#include "state/playing.h"
 #include "temp_folder.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace zr::bridge {
 namespace {
@@ -48,11 +49,12 @@ class RecordingControls final : public media_controls::MediaControls {
     std::shared_ptr<Log> log_;
 };
 
+// The program's permissions, and two names near those of its commands that no page may find.
 shell::Context context_for_commands() {
     shell::Context context;
-    context.permissions.app_commands = {"prefs_get",       "prefs_set",        "media_set_metadata",
-                                        "media_set_state", "open_main_window", "http_request",
-                                        "prefs_got",       "prefs_ge"};
+    context.permissions = permissions();
+    context.permissions.app_commands.insert(context.permissions.app_commands.end(),
+                                            {"prefs_got", "prefs_ge"});
     return context;
 }
 
@@ -63,8 +65,8 @@ class Commands : public testing::Test {
     void SetUp() override {
         shell::AppBuilder builder;
         builder.manage<HttpClient>(test_client());
-        builder.manage<tray::Mini>();
-        builder.manage<Playing>();
+        builder.manage<windows::Mini>();
+        builder.manage<state::Playing>();
         builder.invoke_handler(&invoke_handler);
         app_ = shell::testing::build_test_app(builder, context_for_commands());
         ASSERT_TRUE(app_.app) << app_.error->message;
@@ -77,7 +79,7 @@ class Commands : public testing::Test {
 
     std::shared_ptr<RecordingControls::Log> with_controls() {
         auto log = std::make_shared<RecordingControls::Log>();
-        app_.handle().manage<Media>(std::make_unique<RecordingControls>(log));
+        app_.handle().manage<state::Media>(std::make_unique<RecordingControls>(log));
         return log;
     }
     shell::testing::TestTray* with_tray() {
@@ -96,11 +98,28 @@ class Commands : public testing::Test {
         std::ifstream in(folder_.path() / "prefs.json", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    bool playing() { return app_.handle().state<Playing>().value.load(); }
+    bool playing() { return app_.handle().state<state::Playing>().value.load(); }
 
     TempFolder folder_;
     TestApp app_;
 };
+
+TEST(CommandTable, HoldsTheSixCommandsOfThePagesEachOnce) {
+    EXPECT_EQ(command_names(),
+              (std::vector<std::string>{"prefs_get", "prefs_set", "media_set_metadata",
+                                        "media_set_state", "open_main_window", "http_request"}));
+}
+
+// Each command of the table passes the program's permissions and reaches its handler, which
+// answers even arguments it cannot use.
+TEST_F(Commands, EveryCommandOfTheTableIsGrantedAndHandled) {
+    with_prefs();
+    for (const std::string& name : command_names()) {
+        std::string answer = invoke(name, nullptr)->text();
+        EXPECT_EQ(answer.find("not found"), std::string::npos) << name << ": " << answer;
+        EXPECT_EQ(answer.find("not allowed"), std::string::npos) << name << ": " << answer;
+    }
+}
 
 TEST_F(Commands, OtherNamesAreNotHandled) {
     with_prefs();
@@ -201,7 +220,7 @@ TEST_F(Commands, MetadataSetsTheTooltipThenTheControls) {
 }
 
 TEST_F(Commands, MetadataWithoutControlsOrTrayStillAnswers) {
-    app_.handle().manage<Media>();
+    app_.handle().manage<state::Media>();
     EXPECT_EQ(invoke("media_set_metadata", {{"meta", {{"title", "T"}}}})->value(), nullptr);
     auto* tray = with_tray();
     tray->fail_tooltip = true;
@@ -276,7 +295,7 @@ TEST_F(Commands, StateSetsPlayingThenTheControls) {
 }
 
 TEST_F(Commands, StateWithoutControlsStillRecordsPlaying) {
-    app_.handle().manage<Media>();
+    app_.handle().manage<state::Media>();
     EXPECT_EQ(invoke("media_set_state", {{"state", "playing"}})->value(), nullptr);
     EXPECT_TRUE(playing());
 }

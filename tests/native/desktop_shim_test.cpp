@@ -1,4 +1,4 @@
-#include "bridge/desktop_shim.h"
+#include "embedded/desktop_shim.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "bridge/media.h"
 #include "media/controls.h"
 #include "private_bus.h"
 #include "shell/testing/testing_backend.h"
-#include "tray/mini_window.h"
-#include "tray/windows.h"
+#include "state/media.h"
+#include "windows/mini_window.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 namespace mc = platform::media_controls;
@@ -46,7 +46,7 @@ struct MediaApp {
 
     explicit MediaApp(bool with_main = true) {
         shell::AppBuilder builder;
-        builder.manage<zr::tray::Mini>();
+        builder.manage<zr::windows::Mini>();
         app = shell::testing::build_test_app(builder);
         if (with_main) {
             shell::WindowConfig main;
@@ -57,7 +57,7 @@ struct MediaApp {
                             [this](const shell::Json& payload) { actions.push_back(payload); });
     }
     mc::MediaControls* held() {
-        return app.handle().state<zr::bridge::Media>().with_lock(
+        return app.handle().state<zr::state::Media>().with_lock(
             [](std::unique_ptr<mc::MediaControls>& controls) { return controls.get(); });
     }
 };
@@ -151,7 +151,7 @@ TEST(MediaControlsStep, CreationFailureLeavesMediaEmptyWithALine) {
                 return shell::make_error("no session bus: refused");
             });
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.name;
-        ASSERT_NE(made.app.handle().try_state<zr::bridge::Media>(), nullptr) << c.name;
+        ASSERT_NE(made.app.handle().try_state<zr::state::Media>(), nullptr) << c.name;
         EXPECT_EQ(made.held(), nullptr) << c.name;
     }
 }
@@ -170,7 +170,7 @@ TEST(MediaControlsStep, AttachFailureReleasesTheControls) {
 
 TEST(MediaControlsStep, StartUpGoesOnAfterAFailure) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     builder.setup([](shell::AppHandle& app) {
         shell::WindowConfig main;
         main.label = "main";
@@ -183,14 +183,14 @@ TEST(MediaControlsStep, StartUpGoesOnAfterAFailure) {
                shell::Window&) -> shell::Result<std::unique_ptr<mc::MediaControls>> {
                 return shell::make_error("refused");
             });
-        return zr::tray::create_mini_window(app);
+        return zr::windows::create_mini_window(app);
     });
     TestApp app = shell::testing::build_test_app(builder);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app.app->run([](shell::AppHandle&, shell::RunEvent) {}), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[media] controls unavailable: refused\n");
     EXPECT_NE(app.backend->window("mini"), nullptr);
-    EXPECT_NE(app.handle().try_state<zr::bridge::Media>(), nullptr);
+    EXPECT_NE(app.handle().try_state<zr::state::Media>(), nullptr);
 }
 
 TEST(MediaControlsOnTheBus, PlayerctlReachesTheMainPageAsMediaAction) {
@@ -198,7 +198,7 @@ TEST(MediaControlsOnTheBus, PlayerctlReachesTheMainPageAsMediaAction) {
     shell::Context context;
     context.app_identifier = "example.zentrova.radio.desktop";
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     TestApp app = shell::testing::build_test_app(builder, context);
     shell::WindowConfig main;
     main.label = "main";
@@ -208,7 +208,7 @@ TEST(MediaControlsOnTheBus, PlayerctlReachesTheMainPageAsMediaAction) {
                         [&actions](const shell::Json& payload) { actions.push_back(payload); });
 
     zr::media::setup_media_controls(app.handle());
-    mc::MediaControls* controls = app.handle().state<zr::bridge::Media>().with_lock(
+    mc::MediaControls* controls = app.handle().state<zr::state::Media>().with_lock(
         [](std::unique_ptr<mc::MediaControls>& held) { return held.get(); });
     ASSERT_NE(controls, nullptr);
     ASSERT_TRUE(controls->set_playback(mc::Playback::playing).ok());

@@ -1,10 +1,10 @@
-#include "tray/mini_window.h"
+#include "windows/mini_window.h"
 
 #include <gtest/gtest.h>
 
 #include "shell/testing/testing_backend.h"
-#include "tray/window_events.h"
-#include "tray/windows.h"
+#include "windows/window_events.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestApp;
@@ -27,35 +27,35 @@ struct MiniApp {
 
     MiniApp() {
         shell::AppBuilder builder;
-        builder.manage<zr::tray::Mini>();
-        builder.on_window_event(zr::tray::handle_window_event);
+        builder.manage<zr::windows::Mini>();
+        builder.on_window_event(zr::windows::handle_window_event);
         app = shell::testing::build_test_app(builder);
         app.backend->monitor = shell::MonitorRect{0, 0, 1920, 1080};
         shell::WindowConfig main;
         main.label = "main";
         EXPECT_TRUE(app.handle().create_window(main).ok());
-        EXPECT_TRUE(zr::tray::create_mini_window(app.handle()).ok());
+        EXPECT_TRUE(zr::windows::create_mini_window(app.handle()).ok());
         shell::TrayConfig tray;
         tray.id = "zentrova";
-        tray.on_icon_event = zr::tray::handle_tray_icon_click;
+        tray.on_icon_event = zr::windows::handle_tray_icon_click;
         EXPECT_TRUE(app.handle().create_tray(std::move(tray)).ok());
         mini = app.backend->window("mini");
     }
     void click(const shell::TrayIconEvent& event = left_release_at(1700, 1040)) {
         app.backend->tray_icon_event("zentrova", event);
     }
-    zr::tray::MiniFields fields() {
-        return app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { return f; });
+    zr::windows::MiniFields fields() {
+        return app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { return f; });
     }
     void age_hidden_at(Clock::duration by) {
-        app.handle().state<zr::tray::Mini>().with_lock([by](auto& f) { *f.hidden_at -= by; });
+        app.handle().state<zr::windows::Mini>().with_lock([by](auto& f) { *f.hidden_at -= by; });
     }
 };
 
 }  // namespace
 
 TEST(MiniWindow, CreationValues) {
-    shell::WindowConfig config = zr::tray::mini_window_config();
+    shell::WindowConfig config = zr::windows::mini_window_config();
     EXPECT_EQ(config.label, "mini");
     EXPECT_EQ(config.page, "mini.html");
     EXPECT_EQ(config.title, "ZENTROVA Radio");
@@ -87,7 +87,7 @@ TEST(MiniWindow, CreationStepCreatesItHiddenOrReturnsTheError) {
     auto backend = std::make_unique<shell::testing::TestBackend>();
     backend->window_errors["mini"] = "no web view";
     TestApp failing = shell::testing::build_test_app(builder, {}, std::move(backend));
-    shell::Status status = zr::tray::create_mini_window(failing.handle());
+    shell::Status status = zr::windows::create_mini_window(failing.handle());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message, "no web view");
 }
@@ -105,7 +105,7 @@ TEST(ReopenGuard, ThreeHundredMillisecondsAfterHiding) {
             {hidden, hidden - std::chrono::seconds(5), true},  // clock earlier: no time passed
         };
     for (const auto& [hidden_at, now, blocked] : cases) {
-        EXPECT_EQ(zr::tray::reopen_blocked(hidden_at, now), blocked)
+        EXPECT_EQ(zr::windows::reopen_blocked(hidden_at, now), blocked)
             << (now - hidden).count() << " ns";
     }
 }
@@ -202,12 +202,13 @@ TEST(TrayClick, UnreadableWindowFactsFallBackAndFailedStepsDoNotStopTheRest) {
 
 TEST(TrayClick, WithoutTheMiniWindowNothingHappens) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     TestApp app = shell::testing::build_test_app(builder);
     shell::TrayConfig tray;
     tray.id = "zentrova";
-    tray.on_icon_event = zr::tray::handle_tray_icon_click;
+    tray.on_icon_event = zr::windows::handle_tray_icon_click;
     ASSERT_TRUE(app.handle().create_tray(std::move(tray)).ok());
     app.backend->tray_icon_event("zentrova", left_release_at(1700, 1040));
-    EXPECT_FALSE(app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { return f.visible; }));
+    EXPECT_FALSE(
+        app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { return f.visible; }));
 }

@@ -6,10 +6,12 @@
 #include <set>
 
 #include "gdbus/bus.h"
+#include "ownership/ownership.h"
 #include "private_bus.h"
 
 namespace mc = platform::media_controls;
 namespace gdbus = platform::gdbus;
+namespace ownership = platform::ownership;
 using zr::testing::iterate_until;
 using zr::testing::run_command;
 
@@ -49,7 +51,7 @@ class PropertyChanges {
             "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                GVariant* parameters, gpointer data) {
-                gdbus::CharPtr text(g_variant_print(parameters, FALSE));
+                ownership::CharPtr text(g_variant_print(parameters, FALSE));
                 static_cast<std::vector<std::string>*>(data)->emplace_back(text.get());
             },
             &changes, nullptr);
@@ -62,7 +64,7 @@ class PropertyChanges {
     std::vector<std::string> changes;
 
   private:
-    gdbus::ObjectPtr<GDBusConnection> listener_ = zr::testing::second_connection();
+    ownership::GObjectPtr<GDBusConnection> listener_ = zr::testing::second_connection();
     guint subscription_ = 0;
 };
 

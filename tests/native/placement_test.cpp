@@ -1,4 +1,4 @@
-#include "tray/placement.h"
+#include "windows/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace shell = platform::shell;
-using zr::tray::MiniPlacement;
+using zr::windows::MiniPlacement;
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(Placement, TableOfCases) {
             return c.monitor;
         };
         shell::PhysicalPosition at =
-            zr::tray::place_mini_window(MiniPlacement{c.icon, c.scale, c.outer}, monitor_at);
+            zr::windows::place_mini_window(MiniPlacement{c.icon, c.scale, c.outer}, monitor_at);
         ASSERT_TRUE(asked.has_value()) << c.name;
         EXPECT_EQ(asked->x, c.lookup.x) << c.name;
         EXPECT_EQ(asked->y, c.lookup.y) << c.name;
@@ -149,7 +149,7 @@ TEST(Placement, ConversionsToWholePixels) {
         {2147483646.6, 2147483646, int_max},
     };
     for (const auto& [value, cut, rounded] : cases) {
-        EXPECT_EQ(zr::tray::saturate_toward_zero(value), cut) << value;
-        EXPECT_EQ(zr::tray::round_to_pixel(value), rounded) << value;
+        EXPECT_EQ(zr::windows::saturate_toward_zero(value), cut) << value;
+        EXPECT_EQ(zr::windows::round_to_pixel(value), rounded) << value;
     }
 }

@@ -8,19 +8,21 @@
 #include <memory>
 #include <sstream>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 
 namespace zr::testing {
 namespace {
 
-using platform::gdbus::ErrorSlot;
-using platform::gdbus::ObjectPtr;
+using platform::ownership::BytesPtr;
+using platform::ownership::ErrorSlot;
+using platform::ownership::GObjectPtr;
 
 // The bus outlives every test; a closing bus must not end the test process.
 class PrivateBus {
   public:
     PrivateBus() {
-        connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        connection_ = GObjectPtr<GDBusConnection>::adopt(
+            g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
         if (connection_) {
             g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
         }
@@ -35,13 +37,8 @@ class PrivateBus {
 
   private:
     BusDaemon daemon_;
-    ObjectPtr<GDBusConnection> connection_;
+    GObjectPtr<GDBusConnection> connection_;
 };
-
-struct BytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
 std::string text_of(const BytesPtr& bytes) {
     if (!bytes) {
@@ -83,7 +80,7 @@ BusDaemon::BusDaemon() {
         ADD_FAILURE() << "dbus-daemon did not start: " << error.message();
         return;
     }
-    platform::gdbus::CharPtr owned_out(out);
+    platform::ownership::CharPtr owned_out(out);
     std::istringstream lines(out);
     lines >> address_ >> pid_;
     g_setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
@@ -109,10 +106,10 @@ bool private_session_bus_started() {
     return started;
 }
 
-ObjectPtr<GDBusConnection> second_connection() {
-    platform::gdbus::CharPtr address(
+GObjectPtr<GDBusConnection> second_connection() {
+    platform::ownership::CharPtr address(
         g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    return ObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+    return GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
         address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -120,9 +117,10 @@ ObjectPtr<GDBusConnection> second_connection() {
 }
 
 void sync_with_bus(GDBusConnection* connection) {
-    platform::gdbus::VariantPtr reply = platform::gdbus::adopt(g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    platform::ownership::VariantPtr reply =
+        platform::ownership::adopt_variant(g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
     EXPECT_TRUE(reply);
 }
 
@@ -134,7 +132,7 @@ CommandResult run_command(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     CommandResult result;
     ErrorSlot error;
-    ObjectPtr<GSubprocess> process(
+    auto process = GObjectPtr<GSubprocess>::adopt(
         g_subprocess_newv(args.data(),
                           static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                         G_SUBPROCESS_FLAGS_STDERR_PIPE),

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 
 namespace zr::testing {
 
@@ -34,7 +34,7 @@ void use_private_session_bus();
 bool private_session_bus_started();
 
 // Another connection to the session bus: a peer that is not this process's shared connection.
-platform::gdbus::ObjectPtr<GDBusConnection> second_connection();
+platform::ownership::GObjectPtr<GDBusConnection> second_connection();
 
 // A round trip to the bus on connection: match rules added before it are in force after it.
 void sync_with_bus(GDBusConnection* connection);

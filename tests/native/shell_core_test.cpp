@@ -79,6 +79,22 @@ TEST(ManagedStateDeathTest, SecondRegistrationOfATypeIsFatal) {
         testing::ExitedWithCode(101), "already managed");
 }
 
+TEST(WeakHandle, ReachesTheApplicationOnlyWhileItLives) {
+    shell::WeakAppHandle weak;
+    EXPECT_FALSE(weak.lock());
+    {
+        shell::AppBuilder builder;
+        builder.manage<Counter>(Counter{3});
+        TestApp app = build_test_app(builder);
+        ASSERT_TRUE(app.app);
+        weak = app.handle().downgrade();
+        std::optional<shell::AppHandle> locked = weak.lock();
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(locked->state<Counter>().value, 3);
+    }
+    EXPECT_FALSE(weak.lock());
+}
+
 TEST(GuardedDeathTest, AHandlerThatThrowsUnderTheLockIsFatal) {
     shell::Guarded<int> guarded(1);
     EXPECT_EQ(guarded.with_lock([](int& v) { return v + 1; }), 2);
@@ -182,9 +198,7 @@ TEST(Events, PageEmitsReachEveryWindowAndNativeListeners) {
 
 TEST(Events, NativeEmitsFromAnyThreadAreDeliveredOnTheUiThread) {
     TestApp app = echo_app();
-    std::thread([handle = app.handle()] {
-        static_cast<void>(handle.emit("media-action", "toggle"));
-    }).join();
+    std::thread([handle = app.handle()] { handle.emit("media-action", "toggle"); }).join();
     EXPECT_TRUE(app.backend->window("main")->scripts.empty());
     app.backend->run_pending();
     ASSERT_EQ(app.backend->window("main")->scripts.size(), 1U);

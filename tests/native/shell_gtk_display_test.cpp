@@ -8,10 +8,10 @@
 #include <string>
 
 #include "loopback_server.h"
+#include "ownership/ownership.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/deferred_load.h"
 #include "shell/gtk/gl_renderer.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_environment.h"
 #include "shell/gtk/web_view_factory.h"
 
@@ -78,17 +78,17 @@ TEST(BackgroundThrottling, TheThreeHiddenPageFeaturesAreSwitchedOff) {
     ASSERT_TRUE(have_display());
     constexpr std::array<const char*, 3> names = {
         "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
-    auto settings = gtk::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    auto settings = platform::ownership::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     auto enabled = [&settings](const char* name) -> std::optional<bool> {
-        WebKitFeatureList* features = webkit_settings_get_all_features();
+        platform::ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
+            webkit_settings_get_all_features());
         std::optional<bool> state;
-        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-            WebKitFeature* feature = webkit_feature_list_get(features, i);
+        for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
             if (std::string_view(webkit_feature_get_identifier(feature)) == name) {
                 state = webkit_settings_get_feature_enabled(settings.get(), feature) != FALSE;
             }
         }
-        webkit_feature_list_unref(features);
         return state;
     };
     for (const char* name : names) {
@@ -142,7 +142,7 @@ TEST(DeferredLoad, ALaterViewLoadsItsPageOnceTheFirstPageHasLoadedInTheSameProce
     gtk::WebViewParts first = gtk::make_web_view(main_config, *environment.value(), "key");
     auto* first_view = WEBKIT_WEB_VIEW(first.view.get());
     bool first_committed = false;
-    gtk::SignalConnection committed = gtk::connect_signal(
+    platform::ownership::SignalConnection committed = platform::ownership::connect_signal(
         first_view, "load-changed",
         +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
             if (event == WEBKIT_LOAD_COMMITTED) {

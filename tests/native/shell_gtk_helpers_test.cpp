@@ -141,7 +141,10 @@ TEST(StartArguments, ASecondStartHandsOverNoArgumentThatLooksLikeAnOption) {
         EXPECT_EQ(gtk::handed_over_arguments(sent),
                   List(command_line.begin() + 1, command_line.end()));
     }
-    EXPECT_EQ(gtk::hand_over_arguments({}), List{"zentrova-radio"});
+    // A start whose command line could not be read goes by the program's name.
+    EXPECT_EQ(gtk::hand_over_arguments(gtk::command_line_or({}, "zentrova-radio")),
+              List{"zentrova-radio"});
+    EXPECT_EQ(gtk::command_line_or({"/bin/zr", "x"}, "zentrova-radio"), (List{"/bin/zr", "x"}));
     // What a start that does not mark its arguments sends is taken as it is.
     EXPECT_EQ(gtk::handed_over_arguments({"/bin/zr", "plain", "--x"}), (List{"plain", "--x"}));
 }

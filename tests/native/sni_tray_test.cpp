@@ -1,4 +1,4 @@
-#include "shell/gtk/sni_tray.h"
+#include "status_notifier/sni_tray.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,13 +7,15 @@
 
 #include "fixtures.h"
 #include "gdbus/bus.h"
+#include "ownership/ownership.h"
 #include "private_bus.h"
-#include "shell/gtk/sni_pixmap.h"
 #include "shell/image.h"
 #include "shell/testing/testing_backend.h"
+#include "status_notifier/sni_pixmap.h"
 
 namespace shell = platform::shell;
 namespace gdbus = platform::gdbus;
+namespace ownership = platform::ownership;
 using zr::testing::gdbus_call;
 using zr::testing::iterate_until;
 
@@ -76,10 +78,10 @@ void settle_replies(GDBusConnection* peer) {
 }
 
 // The value in gdbus's printed answer, parsed back with its type.
-gdbus::VariantPtr parse_answer(const zr::testing::CommandResult& answer, const char* type) {
+ownership::VariantPtr parse_answer(const zr::testing::CommandResult& answer, const char* type) {
     EXPECT_TRUE(answer.ok()) << answer.err;
-    gdbus::ErrorSlot error;
-    gdbus::VariantPtr value = gdbus::adopt(
+    ownership::ErrorSlot error;
+    ownership::VariantPtr value = ownership::adopt_variant(
         g_variant_parse(G_VARIANT_TYPE(type), answer.out.c_str(), nullptr, nullptr, error.out()));
     EXPECT_TRUE(value) << error.message() << " in " << answer.out;
     return value;
@@ -117,29 +119,29 @@ class SniTrayTest : public ::testing::Test {
         return config;
     }
 
-    shell::gtk::SniTray& make_tray() { return make_tray(config()); }
-    shell::gtk::SniTray& make_tray(shell::TrayConfig with) {
-        auto tray = shell::gtk::make_sni_tray(std::move(with), app_.handle());
+    platform::status_notifier::SniTray& make_tray() { return make_tray(config()); }
+    platform::status_notifier::SniTray& make_tray(shell::TrayConfig with) {
+        auto tray = platform::status_notifier::make_sni_tray(std::move(with), app_.handle());
         EXPECT_TRUE(tray.ok()) << (tray.ok() ? "" : tray.error().message);
         tray_ = tray.value();
-        return static_cast<shell::gtk::SniTray&>(*tray_);
+        return static_cast<platform::status_notifier::SniTray&>(*tray_);
     }
 
     zr::testing::CommandResult get(const std::string& property) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/StatusNotifierItem",
                           "org.freedesktop.DBus.Properties.Get",
                           {"org.kde.StatusNotifierItem", property});
     }
     zr::testing::CommandResult call(const std::string& method,
                                     const std::vector<std::string>& arguments) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/StatusNotifierItem",
                           std::string("org.kde.StatusNotifierItem.") + method, arguments);
     }
     zr::testing::CommandResult menu(const std::string& method,
                                     const std::vector<std::string>& arguments) {
-        auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+        auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
         return gdbus_call(tray.bus_name(), "/MenuBar", "com.canonical.dbusmenu." + method,
                           arguments);
     }
@@ -151,21 +153,23 @@ class SniTrayTest : public ::testing::Test {
 };
 
 std::string inner_string(GVariant* answer) {
-    gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(answer, 0));
-    gdbus::VariantPtr inner = gdbus::adopt(g_variant_get_variant(boxed.get()));
+    ownership::VariantPtr boxed = ownership::adopt_variant(g_variant_get_child_value(answer, 0));
+    ownership::VariantPtr inner = ownership::adopt_variant(g_variant_get_variant(boxed.get()));
     if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING) ||
         g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
         return g_variant_get_string(inner.get(), nullptr);
     }
-    return gdbus::CharPtr(g_variant_print(inner.get(), FALSE)).get();
+    return ownership::CharPtr(g_variant_print(inner.get(), FALSE)).get();
 }
 
 std::string tooltip_title(const zr::testing::CommandResult& answer) {
     auto value = parse_answer(answer, "(v)");
-    gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(value.get(), 0));
-    gdbus::VariantPtr tooltip = gdbus::adopt(g_variant_get_variant(boxed.get()));
+    ownership::VariantPtr boxed =
+        ownership::adopt_variant(g_variant_get_child_value(value.get(), 0));
+    ownership::VariantPtr tooltip = ownership::adopt_variant(g_variant_get_variant(boxed.get()));
     EXPECT_TRUE(g_variant_is_of_type(tooltip.get(), G_VARIANT_TYPE("(sa(iiay)ss)")));
-    gdbus::VariantPtr title = gdbus::adopt(g_variant_get_child_value(tooltip.get(), 2));
+    ownership::VariantPtr title =
+        ownership::adopt_variant(g_variant_get_child_value(tooltip.get(), 2));
     return g_variant_get_string(title.get(), nullptr);
 }
 
@@ -173,11 +177,12 @@ std::string tooltip_title(const zr::testing::CommandResult& answer) {
 
 TEST(SniPixmap, RgbaBecomesArgbInNetworkOrder) {
     shell::Image image{2, 1, {0x11, 0x22, 0x33, 0x44, 0xA0, 0xB0, 0xC0, 0xD0}};
-    auto argb = shell::gtk::argb32_network_order(image);
+    auto argb = platform::status_notifier::argb32_network_order(image);
     ASSERT_TRUE(argb.ok());
     EXPECT_EQ(argb.value(),
               (std::vector<std::uint8_t>{0x44, 0x11, 0x22, 0x33, 0xD0, 0xA0, 0xB0, 0xC0}));
-    EXPECT_FALSE(shell::gtk::argb32_network_order(shell::Image{2, 2, {1, 2, 3, 4}}).ok());
+    EXPECT_FALSE(
+        platform::status_notifier::argb32_network_order(shell::Image{2, 2, {1, 2, 3, 4}}).ok());
 }
 
 TEST_F(SniTrayTest, OwnsAUniqueItemNameAndPublishesItsProperties) {
@@ -199,14 +204,15 @@ TEST_F(SniTrayTest, IconPixmapIsTheDecodedPictureInArgb) {
     make_tray();
     auto answer = parse_answer(get("IconPixmap"), "(v)");
     ASSERT_TRUE(answer);
-    gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(answer.get(), 0));
-    gdbus::VariantPtr pictures = gdbus::adopt(g_variant_get_variant(boxed.get()));
+    ownership::VariantPtr boxed =
+        ownership::adopt_variant(g_variant_get_child_value(answer.get(), 0));
+    ownership::VariantPtr pictures = ownership::adopt_variant(g_variant_get_variant(boxed.get()));
     ASSERT_EQ(g_variant_n_children(pictures.get()), 1U);
     gint32 width = 0;
     gint32 height = 0;
     GVariant* bytes = nullptr;
     g_variant_get_child(pictures.get(), 0, "(ii@ay)", &width, &height, &bytes);
-    gdbus::VariantPtr owned_bytes(bytes);
+    ownership::VariantPtr owned_bytes(bytes);
     EXPECT_EQ(width, 32);
     EXPECT_EQ(height, 32);
     gsize size = 0;
@@ -264,7 +270,7 @@ TEST_F(SniTrayTest, ActivateIsALeftReleaseAtThePointAndOnlyClicksCount) {
 TEST_F(SniTrayTest, ArgumentsOfTheWrongTypeAreRefused) {
     make_tray();
     // gdbus checks types itself, so this call goes out through dbus-send.
-    auto& tray = static_cast<shell::gtk::SniTray&>(*tray_);
+    auto& tray = static_cast<platform::status_notifier::SniTray&>(*tray_);
     auto answer = zr::testing::run_command({"dbus-send", "--session", "--print-reply",
                                             "--dest=" + tray.bus_name(), "/StatusNotifierItem",
                                             "org.kde.StatusNotifierItem.Activate", "string:left",
@@ -277,7 +283,7 @@ TEST_F(SniTrayTest, ArgumentsOfTheWrongTypeAreRefused) {
 
 TEST_F(SniTrayTest, MenuLayoutListsTheItemsAndAClickReportsTheItemId) {
     make_tray();
-    gdbus::VariantPtr layout;
+    ownership::VariantPtr layout;
     ASSERT_TRUE(iterate_until([&] {
         auto answer = menu("GetLayout", {"0", "-1", "[]"});
         if (answer.ok()) {
@@ -287,7 +293,7 @@ TEST_F(SniTrayTest, MenuLayoutListsTheItemsAndAClickReportsTheItemId) {
     }));
     GVariant* children = nullptr;
     g_variant_get(layout.get(), "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);
-    gdbus::VariantPtr owned_children(children);
+    ownership::VariantPtr owned_children(children);
     ASSERT_EQ(g_variant_n_children(children), 4U);
 
     const std::vector<std::pair<const char*, const char*>> expected = {
@@ -296,12 +302,13 @@ TEST_F(SniTrayTest, MenuLayoutListsTheItemsAndAClickReportsTheItemId) {
         {nullptr, nullptr},
         {"ZENTROVA Radio beenden", "quit"}};
     for (gsize at = 0; at < expected.size(); ++at) {
-        gdbus::VariantPtr boxed = gdbus::adopt(g_variant_get_child_value(children, at));
-        gdbus::VariantPtr child = gdbus::adopt(g_variant_get_variant(boxed.get()));
+        ownership::VariantPtr boxed =
+            ownership::adopt_variant(g_variant_get_child_value(children, at));
+        ownership::VariantPtr child = ownership::adopt_variant(g_variant_get_variant(boxed.get()));
         gint32 id = 0;
         GVariant* properties = nullptr;
         g_variant_get(child.get(), "(i@a{sv}av)", &id, &properties, nullptr);
-        gdbus::VariantPtr owned_properties(properties);
+        ownership::VariantPtr owned_properties(properties);
         GVariantDict dict;
         g_variant_dict_init(&dict, properties);
         const gchar* label = nullptr;
@@ -387,7 +394,7 @@ TEST(SniTrayWithoutBus, IsBuiltButNotShown) {
     auto image = shell::decode_png(zr::testing::read_fixture("tray-32.png"));
     ASSERT_TRUE(image.ok());
     config.icon = image.value();
-    auto tray = shell::gtk::make_sni_tray(std::move(config), app.handle());
+    auto tray = platform::status_notifier::make_sni_tray(std::move(config), app.handle());
     ASSERT_TRUE(tray.ok());
     EXPECT_FALSE(tray.value()->is_shown());
 }
@@ -395,7 +402,7 @@ TEST(SniTrayWithoutBus, IsBuiltButNotShown) {
 TEST_F(SniTrayTest, APictureThatDoesNotFillItsSizeIsRefused) {
     auto bad = config();
     bad.icon.rgba.resize(12);
-    auto tray = shell::gtk::make_sni_tray(std::move(bad), app_.handle());
+    auto tray = platform::status_notifier::make_sni_tray(std::move(bad), app_.handle());
     ASSERT_FALSE(tray.ok());
     EXPECT_NE(tray.error().message.find("bytes for 32 x 32 pixels"), std::string::npos);
 }

@@ -6,7 +6,7 @@
 #include "shell/image.h"
 #include "shell/testing/testing_backend.h"
 #include "tray/tray_menu.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestApp;
@@ -16,7 +16,7 @@ namespace {
 TestApp tray_app(std::unique_ptr<shell::testing::TestBackend> backend =
                      std::make_unique<shell::testing::TestBackend>()) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     return shell::testing::build_test_app(builder, {}, std::move(backend));
 }
 
@@ -55,7 +55,8 @@ TEST(TrayIconStep, BuildsTheIconWithPictureMenuAndHandlers) {
     // The handlers are the program's: a left release opens nothing without "mini", and "quit"
     // ends the application.
     app.backend->tray_icon_event("zentrova", {});
-    EXPECT_FALSE(app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { return f.visible; }));
+    EXPECT_FALSE(
+        app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { return f.visible; }));
     app.backend->tray_menu("zentrova", "quit");
     EXPECT_EQ(app.backend->exit_code, 0);
 }
@@ -92,7 +93,7 @@ TEST(TrayIconStepDeathTest, AnUndecodablePictureStopsStartUp) {
     EXPECT_EXIT(
         {
             shell::AppBuilder builder;
-            builder.manage<zr::tray::Mini>();
+            builder.manage<zr::windows::Mini>();
             builder.setup([](shell::AppHandle& app) {
                 return zr::tray::build_tray_icon(app, zr::tray::build_tray_menu(), "not a png");
             });

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "shell/testing/testing_backend.h"
-#include "tray/media_action.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestApp;
@@ -21,7 +18,7 @@ struct MenuApp {
 std::unique_ptr<MenuApp> menu_app() {
     auto made = std::make_unique<MenuApp>();
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
+    builder.manage<zr::windows::Mini>();
     made->app = shell::testing::build_test_app(builder);
     for (const char* label : {"main", "mini"}) {
         shell::WindowConfig config;
@@ -105,15 +102,4 @@ TEST(TrayMenu, OtherIdsDoNothing) {
             EXPECT_TRUE(menu->app.backend->window(label)->scripts.empty()) << id;
         }
     }
-}
-
-TEST(EmitMediaAction, WorksFromAnyThreadAndCarriesAJsonString) {
-    auto menu = menu_app();
-    std::thread other(
-        [app = menu->app.handle()] { EXPECT_TRUE(zr::tray::emit_media_action(app, "play").ok()); });
-    other.join();
-    menu->app.backend->run_pending();
-    ASSERT_EQ(menu->actions.size(), 1U);
-    EXPECT_TRUE(menu->actions[0].is_string());
-    EXPECT_EQ(menu->actions[0].dump(), "\"play\"");
 }

@@ -4,12 +4,12 @@
 
 #include "fixtures.h"
 #include "private_bus.h"
-#include "shell/gtk/sni_tray.h"
 #include "shell/testing/testing_backend.h"
-#include "tray/mini_window.h"
+#include "status_notifier/sni_tray.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
-#include "tray/windows.h"
+#include "windows/mini_window.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 using shell::testing::TestBackend;
@@ -34,7 +34,7 @@ class SniBackend final : public shell::Backend {
         return inner_.create_window(config);
     }
     shell::Result<std::shared_ptr<shell::TrayIcon>> create_tray(shell::TrayConfig config) override {
-        return shell::gtk::make_sni_tray(std::move(config), core_->handle());
+        return platform::status_notifier::make_sni_tray(std::move(config), core_->handle());
     }
     std::optional<shell::MonitorRect> monitor_from_point(std::int32_t x, std::int32_t y) override {
         return inner_.monitor_from_point(x, y);
@@ -58,7 +58,7 @@ struct TrayOnBus {
     TrayOnBus() {
         recorder.monitor = shell::MonitorRect{0, 0, 1920, 1080};
         shell::AppBuilder builder;
-        builder.manage<zr::tray::Mini>();
+        builder.manage<zr::windows::Mini>();
         auto built = builder.build({}, std::make_unique<SniBackend>(recorder));
         EXPECT_TRUE(built.ok());
         app.emplace(std::move(built).value());
@@ -66,11 +66,12 @@ struct TrayOnBus {
         shell::WindowConfig main;
         main.label = "main";
         EXPECT_TRUE(handle.create_window(main).ok());
-        EXPECT_TRUE(zr::tray::create_mini_window(handle).ok());
+        EXPECT_TRUE(zr::windows::create_mini_window(handle).ok());
         EXPECT_TRUE(zr::tray::build_tray_icon(handle, zr::tray::build_tray_menu(),
                                               zr::testing::read_fixture("tray-32.png"))
                         .ok());
-        bus_name = static_cast<shell::gtk::SniTray&>(*handle.tray_by_id("zentrova")).bus_name();
+        bus_name = static_cast<platform::status_notifier::SniTray&>(*handle.tray_by_id("zentrova"))
+                       .bus_name();
         handle.listen("media-action",
                       [this](const shell::Json& payload) { actions.push_back(payload); });
     }

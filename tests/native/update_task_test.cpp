@@ -63,20 +63,22 @@ class UpdateTaskTest : public ::testing::Test {
     };
 
     void start() {
-        start_update_task(UpdateTaskPorts{
-            [this]() -> Result<std::unique_ptr<UpdateSteps>> {
-                record("build");
-                if (script.build_fails) {
-                    return make_error("cannot build");
-                }
-                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
-            },
-            [this] {
-                ++playing_reads;
-                return playing;
-            },
-            [this] { record("restart"); }, [this](const std::string& line) { log.push_back(line); },
-            scheduler->port()});
+        start_update_task(
+            UpdateTaskPorts{.build_updater = [this]() -> Result<std::unique_ptr<UpdateSteps>> {
+                                record("build");
+                                if (script.build_fails) {
+                                    return make_error("cannot build");
+                                }
+                                return std::unique_ptr<UpdateSteps>(std::make_unique<Steps>(*this));
+                            },
+                            .playing =
+                                [this] {
+                                    ++playing_reads;
+                                    return playing;
+                                },
+                            .restart = [this] { record("restart"); },
+                            .log = [this](const std::string& line) { log.push_back(line); },
+                            .scheduler = scheduler->port()});
     }
 
     void record(const std::string& what) {
@@ -209,7 +211,7 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
     bool playing = true;
     std::vector<std::string> log;
     start_update_task(UpdateTaskPorts{
-        [&]() -> Result<std::unique_ptr<UpdateSteps>> {
+        .build_updater = [&]() -> Result<std::unique_ptr<UpdateSteps>> {
             UpdaterConfig config;
             config.settings.endpoints = {server.url("/latest.json")};
             config.settings.pubkey = key.public_key();
@@ -221,17 +223,19 @@ TEST(UpdateTask, FindsDownloadsWaitsAndHandsOver) {
             config.extra_certificates = testing::HttpsServer::ca_pem();
             config.temp_dir = temp.path();
             auto updater = Updater::create(
-                config, {{},
-                         [&] { events.push_back("pre-exit"); },
-                         launcher,
-                         [&](int code) { events.push_back("exit " + std::to_string(code)); }});
+                config, {.pre_exit = [&] { events.push_back("pre-exit"); },
+                         .launcher = launcher,
+                         .exit_process =
+                             [&](int code) { events.push_back("exit " + std::to_string(code)); }});
             if (!updater) {
                 return updater.error();
             }
             return std::unique_ptr<UpdateSteps>(std::move(updater).value());
         },
-        [&] { return playing; }, [&] { events.push_back("restart"); },
-        [&](const std::string& line) { log.push_back(line); }, scheduler->port()});
+        .playing = [&] { return playing; },
+        .restart = [&] { events.push_back("restart"); },
+        .log = [&](const std::string& line) { log.push_back(line); },
+        .scheduler = scheduler->port()});
 
     EXPECT_EQ(log, (Events{"[update] downloading 2.12.0"}));
     EXPECT_TRUE(events.empty());

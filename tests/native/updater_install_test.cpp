@@ -63,10 +63,10 @@ class UpdaterInstall : public ::testing::Test {
         config.temp_dir = temp.path();
         config.system_root = R"(C:\Windows)";
         config.limits = limits;
-        UpdaterHooks hooks{{},
-                           [this] { events.push_back("pre-exit"); },
-                           with ? with : launcher,
-                           [this](int code) { events.push_back("exit " + std::to_string(code)); }};
+        UpdaterHooks hooks{
+            .pre_exit = [this] { events.push_back("pre-exit"); },
+            .launcher = with ? with : launcher,
+            .exit_process = [this](int code) { events.push_back("exit " + std::to_string(code)); }};
         return std::move(Updater::create(std::move(config), std::move(hooks)).value());
     }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/playing.h"
 #include "shell/testing/testing_backend.h"
+#include "state/playing.h"
 #include "update/run_update_task.h"
 #include "update_support/https_server.h"
 #include "update_support/minisign_tool.h"
@@ -38,7 +38,7 @@ TestApp app_with(shell::Context context, std::vector<std::string> arguments = {}
                  const UpdatePlatform& platform = windows_nsis) {
     shell::AppBuilder builder;
     builder.plugin(updater_plugin(platform));
-    builder.manage<bridge::Playing>();
+    builder.manage<state::Playing>();
     auto backend = std::make_unique<shell::testing::TestBackend>();
     backend->arguments = std::move(arguments);
     return build_test_app(builder, std::move(context), std::move(backend));
@@ -171,7 +171,7 @@ TEST_F(UpdateTaskOnTheShell, ALinuxBuildFindsNoEntryOfTheChannelAndDownloadsNoth
 TEST_F(UpdateTaskOnTheShell, WhilePlayingTheInstallWaits) {
     offer_update();
     TestApp app = app_with(context_with({server.url("/latest.json")}, key.public_key()));
-    app.handle().state<bridge::Playing>().value = true;
+    app.handle().state<state::Playing>().value = true;
     EXPECT_EQ(first_pass(app), "[update] downloading 2.12.0\n");
 }
 

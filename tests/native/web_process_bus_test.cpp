@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "gdbus/ptr.h"
+#include "ownership/ownership.h"
 #include "private_bus.h"
 
 namespace gtk = platform::shell::gtk;
-using platform::gdbus::ErrorSlot;
-using platform::gdbus::ObjectPtr;
+using platform::ownership::ErrorSlot;
+using platform::ownership::GObjectPtr;
 using zr::testing::iterate_until;
 using zr::testing::run_command;
 
@@ -22,9 +22,9 @@ constexpr const char* variable = "DBUS_SESSION_BUS_ADDRESS";
 
 // A connection made as the web engine makes one for each media element: to the session bus of
 // its environment, as a bus client (Hello first). It must not end the test when it closes.
-ObjectPtr<GDBusConnection> connect_as_web_engine(const std::string& address) {
+GObjectPtr<GDBusConnection> connect_as_web_engine(const std::string& address) {
     ErrorSlot error;
-    ObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+    auto connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),

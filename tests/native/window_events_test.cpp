@@ -1,10 +1,10 @@
-#include "tray/window_events.h"
+#include "windows/window_events.h"
 
 #include <gtest/gtest.h>
 
+#include "config/identity.h"
 #include "shell/testing/testing_backend.h"
-#include "tray/tray_icon.h"
-#include "tray/windows.h"
+#include "windows/windows.h"
 
 namespace shell = platform::shell;
 using shell::WindowEventKind;
@@ -17,8 +17,8 @@ enum class Tray { shown, not_shown, none };
 
 TestApp rules_app(Tray tray = Tray::shown) {
     shell::AppBuilder builder;
-    builder.manage<zr::tray::Mini>();
-    builder.on_window_event(zr::tray::handle_window_event);
+    builder.manage<zr::windows::Mini>();
+    builder.on_window_event(zr::windows::handle_window_event);
     TestApp app = shell::testing::build_test_app(builder);
     for (const char* label : {"main", "mini", "other"}) {
         shell::WindowConfig config;
@@ -27,7 +27,7 @@ TestApp rules_app(Tray tray = Tray::shown) {
     }
     if (tray != Tray::none) {
         shell::TrayConfig config;
-        config.id = std::string(zr::tray::tray_id);
+        config.id = std::string(zr::config::tray_id);
         EXPECT_TRUE(app.handle().create_tray(config).ok());
         app.backend->tray(config.id)->shown = tray == Tray::shown;
     }
@@ -35,11 +35,11 @@ TestApp rules_app(Tray tray = Tray::shown) {
 }
 
 void set_visible(TestApp& app, bool visible) {
-    app.handle().state<zr::tray::Mini>().with_lock([visible](auto& f) { f.visible = visible; });
+    app.handle().state<zr::windows::Mini>().with_lock([visible](auto& f) { f.visible = visible; });
 }
 
-zr::tray::MiniFields fields(TestApp& app) {
-    return app.handle().state<zr::tray::Mini>().with_lock([](auto& f) { return f; });
+zr::windows::MiniFields fields(TestApp& app) {
+    return app.handle().state<zr::windows::Mini>().with_lock([](auto& f) { return f; });
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ TEST(MainWindowRules, WithoutATrayIconToComeBackThroughMinimisingLeavesTheWindow
 
 TEST(MainWindowRules, TheRuleFollowsTheTrayIconAsItComesAndGoes) {
     TestApp app = rules_app(Tray::not_shown);
-    auto* tray = app.backend->tray(std::string(zr::tray::tray_id));
+    auto* tray = app.backend->tray(std::string(zr::config::tray_id));
     tray->shown = true;
     EXPECT_TRUE(app.backend->window_event("main", WindowEventKind::close_requested));
     EXPECT_EQ(app.backend->window("main")->calls, std::vector<std::string>{"hide"});

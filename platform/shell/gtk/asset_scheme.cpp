@@ -3,10 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
 namespace {
+
+using ownership::BytesPtr;
+using ownership::ErrorPtr;
+using ownership::GObjectPtr;
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     static_cast<AssetScheme*>(data)->handle(request);
@@ -26,11 +30,11 @@ const char* reason_phrase(int status) {
 }
 
 // A GBytes that owns the body without copying it.
-GBytesPtr bytes_of(std::string body) {
+BytesPtr bytes_of(std::string body) {
     auto owned = std::make_unique<std::string>(std::move(body));
     const char* data = owned->data();
     std::size_t size = owned->size();
-    return GBytesPtr(g_bytes_new_with_free_func(
+    return BytesPtr(g_bytes_new_with_free_func(
         data, size,
         [](gpointer text) noexcept {
             std::unique_ptr<std::string>(static_cast<std::string*>(text));
@@ -39,13 +43,13 @@ GBytesPtr bytes_of(std::string body) {
 }
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message));
+    ErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message));
     webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void finish(WebKitURISchemeRequest* request, AssetResponse answer) {
     std::size_t length = answer.body.size();
-    GBytesPtr bytes = bytes_of(std::move(answer.body));
+    BytesPtr bytes = bytes_of(std::move(answer.body));
     auto stream =
         GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <span>
 
+#include "ownership/ownership.h"
+
 // Script message handlers with reply came in 2.40, the feature list in 2.42.
 #if !WEBKIT_CHECK_VERSION(2, 42, 0)
 #error "WebKitGTK 2.42 or newer is needed"
@@ -22,16 +24,16 @@ namespace platform::shell::gtk::compat {
 
 // Switches off the engine features of these identifiers; unknown ones are skipped.
 inline void disable_features(WebKitSettings* settings, std::span<const char* const> names) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
+    ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
+        webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
         for (const char* name : names) {
             if (std::strcmp(webkit_feature_get_identifier(feature), name) == 0) {
                 webkit_settings_set_feature_enabled(settings, feature, FALSE);
             }
         }
     }
-    webkit_feature_list_unref(features);
 }
 
 // Timers and animations of a hidden or background page keep running (what WebView2's browser

@@ -3,6 +3,9 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::connect_signal;
+using ownership::GObjectPtr;
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
     static_cast<DeferredLoad*>(data)->on_earlier_load_changed(event);
 }

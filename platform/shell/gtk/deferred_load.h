@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
 
@@ -28,8 +28,8 @@ class DeferredLoad {
   private:
     WebKitWebView* view_;
     std::string address_;
-    GObjectPtr<WebKitWebView> earlier_;
-    std::vector<SignalConnection> signals_;
+    ownership::GObjectPtr<WebKitWebView> earlier_;
+    std::vector<ownership::SignalConnection> signals_;
     bool done_ = false;
 };
 

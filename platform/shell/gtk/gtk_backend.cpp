@@ -10,9 +10,10 @@
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
-#include "shell/gtk/sni_tray.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/log.h"
+#include "status_notifier/sni_tray.h"
 
 namespace platform::shell::gtk {
 
@@ -20,15 +21,11 @@ GtkBackend::GtkBackend() : command_line_(read_command_line()) {
     claim_ui_thread();
 }
 
-GtkBackend::~GtkBackend() {
-    if (loop_ != nullptr) {
-        g_main_loop_unref(loop_);
-    }
-}
-
 Status GtkBackend::initialize(AppCore& core) {
     core_ = &core;
     const Context& context = core.context();
+    // An unreadable command line stands for a start by the program's own name.
+    command_line_ = command_line_or(std::move(command_line_), context.package.package_name);
     // First, so that a second start ends before it opens a display or a window.
     Status claimed = single_instance_.claim(
         context.app_identifier, command_line_,
@@ -64,13 +61,13 @@ Status GtkBackend::initialize(AppCore& core) {
 
 int GtkBackend::run(AppCore& core) {
     claim_ui_thread();
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
     ui_dispatch([&core] {
         core.run_setup();
         core.notify_run_event(RunEvent::ready);
     });
     running_ = true;
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
     running_ = false;
     core.notify_run_event(RunEvent::exit);
     return exit_code_;
@@ -89,16 +86,13 @@ void GtkBackend::request_exit(int code) {
             core_->notify_run_event(RunEvent::exit_requested);
         }
         release_facilities();
-        g_main_loop_quit(loop_);
+        g_main_loop_quit(loop_.get());
     });
 }
 
 void GtkBackend::restart() {
     release_facilities();
     std::vector<std::string> arguments = command_line_;
-    if (arguments.empty()) {
-        arguments.emplace_back("zentrova-radio");
-    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -106,7 +100,7 @@ void GtkBackend::restart() {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());
-    std::fprintf(stderr, "[shell] restart failed\n");
+    log_line("[shell] restart failed");
     std::_Exit(1);
 }
 
@@ -132,7 +126,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkBackend::create_tray(TrayConfig config) {
-    return make_sni_tray(std::move(config), core_->handle());
+    return status_notifier::make_sni_tray(std::move(config), core_->handle());
 }
 
 std::optional<MonitorRect> GtkBackend::monitor_from_point(std::int32_t x, std::int32_t y) {
@@ -145,9 +139,7 @@ void GtkBackend::watch_bus_loss() {
         return;  // the tray and the media controls each say so when they find no bus
     }
     bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
-        std::fprintf(stderr,
-                     "[shell] session bus lost: the tray icon and the media controls are gone\n");
-        std::fflush(stderr);
+        log_line("[shell] session bus lost: the tray icon and the media controls are gone");
     });
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "gdbus/bus_loss.h"
+#include "ownership/ownership.h"
 #include "shell/backend.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/web_environment.h"
@@ -23,7 +23,7 @@ namespace platform::shell::gtk {
 class GtkBackend final : public Backend {
   public:
     GtkBackend();
-    ~GtkBackend() override;
+    ~GtkBackend() override = default;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
 
@@ -52,7 +52,7 @@ class GtkBackend final : public Backend {
     std::future<std::optional<std::string>> gl_renderer_;
     // Every later window's page runs in the web process of the first window's view.
     std::weak_ptr<GtkShellWindow> first_window_;
-    GMainLoop* loop_ = nullptr;
+    ownership::MainLoopPtr loop_;
     std::atomic<bool> running_{false};
     std::atomic<int> exit_code_{0};
     std::once_flag released_;

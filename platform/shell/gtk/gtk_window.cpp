@@ -10,6 +10,9 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::connect_signal;
+using ownership::GObjectPtr;
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
     return static_cast<GtkShellWindow*>(data)->on_delete();
 }

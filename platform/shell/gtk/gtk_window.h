@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "ownership/ownership.h"
 #include "shell/app_core.h"
 #include "shell/gtk/deferred_load.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/invoke_channel.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/web_environment.h"
@@ -56,13 +56,13 @@ class GtkShellWindow final : public Window {
     PhysicalSize current_inner_size() const;
 
     AppCore& core_;
-    GObjectPtr<GtkWidget> window_;
-    GObjectPtr<GtkWidget> view_;
-    GObjectPtr<WebKitUserContentManager> content_;
+    ownership::GObjectPtr<GtkWidget> window_;
+    ownership::GObjectPtr<GtkWidget> view_;
+    ownership::GObjectPtr<WebKitUserContentManager> content_;
     std::unique_ptr<InvokeChannel> channel_;
     std::unique_ptr<NavigationPolicy> navigation_;
     std::unique_ptr<DeferredLoad> load_;
-    std::vector<SignalConnection> signals_;
+    std::vector<ownership::SignalConnection> signals_;
     bool destroyed_ = false;
     bool minimized_ = false;
     PhysicalSize size_;

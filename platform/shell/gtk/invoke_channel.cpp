@@ -9,22 +9,23 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::CharPtr;
+using ownership::connect_signal;
+using ownership::GObjectPtr;
+
 // A page's pending answer. WebKit objects are touched on the UI thread only, and the last
 // reference may be dropped on a worker, so the deleter hops to the UI thread.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
+    ownership::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
     GObjectPtr<JSCContext> context;
 
     PendingReply(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
         : reply(webkit_script_message_reply_ref(message_reply)),
           context(GObjectPtr<JSCContext>::retain(js_context)) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
 
     void settle(const std::string& text) const {
         auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
+        webkit_script_message_reply_return_value(reply.get(), value.get());
     }
 };
 
@@ -93,10 +94,15 @@ void InvokeChannel::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         return;
     }
     const char* address = webkit_web_view_get_uri(view_);
-    core_.handle_page_message(
-        PageMessage{window_label_, address != nullptr && is_local_origin(address),
-                    std::move(message.key), std::move(message.command), std::move(message.args),
-                    reply_to(std::move(pending), large_replies_), std::move(message.args_text)});
+    core_.handle_page_message(PageMessage{
+        .window_label = window_label_,
+        .local_origin = address != nullptr && is_local_origin(address),
+        .key = std::move(message.key),
+        .command = std::move(message.command),
+        .args = std::move(message.args),
+        .reply = reply_to(std::move(pending), large_replies_),
+        .args_text = std::move(message.args_text),
+    });
 }
 
 }  // namespace platform::shell::gtk

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "ownership/ownership.h"
 #include "shell/app_core.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/large_replies.h"
 #include "shell/invoke_message.h"
 
@@ -37,10 +37,10 @@ class InvokeChannel {
   private:
     AppCore& core_;
     std::string window_label_;
-    GObjectPtr<WebKitUserContentManager> manager_;
+    ownership::GObjectPtr<WebKitUserContentManager> manager_;
     WebKitWebView* view_;
     std::shared_ptr<LargeReplies> large_replies_;
-    SignalConnection received_;
+    ownership::SignalConnection received_;
 };
 
 }  // namespace platform::shell::gtk

@@ -1,8 +1,6 @@
 #include "shell/gtk/media_sources_webkit_bug_146351.h"
 
-namespace zr::embedded {
-std::string_view media_sources_webkit_bug_146351_js();
-}  // namespace zr::embedded
+#include "embedded/media_sources_webkit_bug_146351_js.h"
 
 namespace platform::shell::gtk {
 

@@ -7,6 +7,8 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::connect_signal;
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) noexcept {
     return static_cast<NavigationPolicy*>(data)->decide(decision, type);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
 
@@ -32,9 +32,9 @@ class NavigationPolicy {
     gboolean decide_response(WebKitPolicyDecision* decision);
 
     OpenInBrowser open_;
-    SignalConnection decide_policy_;
-    SignalConnection create_;
-    SignalConnection load_failed_;
+    ownership::SignalConnection decide_policy_;
+    ownership::SignalConnection create_;
+    ownership::SignalConnection load_failed_;
 };
 
 }  // namespace platform::shell::gtk

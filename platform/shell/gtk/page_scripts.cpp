@@ -2,16 +2,14 @@
 
 #include <array>
 
+#include "embedded/shell_invoke_relay_js.h"
+#include "embedded/shell_process_entry_js.h"
+#include "embedded/shell_shell_bridge_js.h"
+#include "embedded/shell_updater_entry_js.h"
+#include "ownership/ownership.h"
 #include "shell/context.h"
 #include "shell/fatal.h"
 #include "shell/gtk/media_sources_webkit_bug_146351.h"
-
-namespace zr::embedded {
-std::string_view shell_shell_bridge_js();
-std::string_view shell_process_entry_js();
-std::string_view shell_updater_entry_js();
-std::string_view shell_invoke_relay_js();
-}  // namespace zr::embedded
 
 namespace platform::shell::gtk {
 namespace {
@@ -49,8 +47,8 @@ void install_page_scripts(WebKitUserContentManager* manager,
     std::string pattern = std::string(local_origin) + "/*";
     std::array<const char*, 2> allow_list = {pattern.c_str(), nullptr};
     auto add = [&](WebKitUserScript* script) {
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
+        ownership::Owned<WebKitUserScript, webkit_user_script_unref> owned(script);
+        webkit_user_content_manager_add_script(manager, owned.get());
     };
     const auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     const auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;

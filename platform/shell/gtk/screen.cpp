@@ -2,9 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
+
+using ownership::BytesPtr;
+using ownership::GObjectPtr;
 
 std::optional<MonitorRect> monitor_containing(std::int32_t x, std::int32_t y) {
     GdkDisplay* display = gdk_display_get_default();
@@ -29,7 +32,7 @@ void set_default_window_icon(const Image& image) {
         image.rgba.size() != std::size_t{image.width} * image.height * 4) {
         return;
     }
-    GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+    BytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
         bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
         static_cast<int>(image.height), static_cast<int>(image.width * 4)));

@@ -5,9 +5,15 @@
 
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/log.h"
 
 namespace platform::shell::gtk {
 namespace {
+
+using ownership::connect_signal;
+using ownership::ErrorSlot;
+using ownership::GObjectPtr;
+using ownership::VariantPtr;
 
 int on_command_line_signal(GApplication*, GApplicationCommandLine* command_line,
                            gpointer data) noexcept {
@@ -33,7 +39,7 @@ Status SingleInstance::claim(const std::string& app_identifier,
     ErrorSlot error;
     if (!g_application_register(application_.get(), nullptr, error.out())) {
         // No uniqueness to be had: this start runs as its own first instance.
-        std::fprintf(stderr, "[shell] single instance unavailable: %s\n", error.message().c_str());
+        log_line("[shell] single instance unavailable: " + error.message());
         command_line_.disconnect();
         application_.reset();
         return {};
@@ -63,12 +69,11 @@ void SingleInstance::hand_over(const std::vector<std::string>& command_line) {
 
 int SingleInstance::on_command_line(GApplicationCommandLine* command_line) {
     int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    ownership::StrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
     std::vector<std::string> received;
     for (int i = 0; i < argc; ++i) {
-        received.emplace_back(argv[i]);
+        received.emplace_back(argv.get()[i]);
     }
-    g_strfreev(argv);
     std::vector<std::string> args = handed_over_arguments(received);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     if (on_hand_over_) {

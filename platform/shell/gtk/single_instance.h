@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -35,11 +35,11 @@ class SingleInstance {
   private:
     [[noreturn]] void hand_over(const std::vector<std::string>& command_line);
 
-    GObjectPtr<GApplication> application_;
-    GObjectPtr<GDBusConnection> bus_;
+    ownership::GObjectPtr<GApplication> application_;
+    ownership::GObjectPtr<GDBusConnection> bus_;
     std::string bus_name_;
     HandOver on_hand_over_;
-    SignalConnection command_line_;
+    ownership::SignalConnection command_line_;
 };
 
 }  // namespace platform::shell::gtk

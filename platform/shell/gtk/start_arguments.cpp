@@ -27,8 +27,7 @@ std::vector<std::string> split_command_line(const std::string& contents) {
 }
 
 std::vector<std::string> hand_over_arguments(const std::vector<std::string>& command_line) {
-    std::vector<std::string> arguments = {command_line.empty() ? "zentrova-radio"
-                                                               : command_line.front()};
+    std::vector<std::string> arguments = {command_line.front()};
     for (std::size_t i = 1; i < command_line.size(); ++i) {
         arguments.push_back(std::string(handed_over_prefix) + command_line[i]);
     }
@@ -45,6 +44,14 @@ std::vector<std::string> handed_over_arguments(const std::vector<std::string>& r
         arguments.emplace_back(argument);
     }
     return arguments;
+}
+
+std::vector<std::string> command_line_or(std::vector<std::string> command_line,
+                                         const std::string& program) {
+    if (command_line.empty()) {
+        command_line.push_back(program);
+    }
+    return command_line;
 }
 
 std::vector<std::string> read_command_line() {

@@ -3,9 +3,11 @@
 #include <glib.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include "shell/log.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -19,9 +21,9 @@ gboolean run_job(gpointer data) noexcept {
     try {
         (*job)();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[shell] dispatched work failed: %s\n", error.what());
+        log_line(std::string("[shell] dispatched work failed: ") + error.what());
     } catch (...) {
-        std::fprintf(stderr, "[shell] dispatched work failed\n");
+        log_line("[shell] dispatched work failed");
     }
     return G_SOURCE_REMOVE;
 }

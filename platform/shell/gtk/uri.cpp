@@ -2,18 +2,15 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <string>
 
+#include "ownership/ownership.h"
 #include "shell/context.h"
 
 namespace platform::shell::gtk {
 namespace {
 
-struct UriFree {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriFree>;
+using UriPtr = ownership::Owned<GUri, g_uri_unref>;
 
 UriPtr parse(std::string_view text) {
     std::string copy(text);

@@ -3,6 +3,10 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::CharPtr;
+using ownership::ErrorSlot;
+using ownership::GObjectPtr;
+
 std::string join(const char* base, const std::string& name) {
     CharPtr path(g_build_filename(base, name.c_str(), nullptr));
     return path.get();

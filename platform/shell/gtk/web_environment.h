@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "ownership/ownership.h"
 #include "shell/context.h"
 #include "shell/gtk/asset_scheme.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/large_replies.h"
 #include "shell/gtk/web_process_bus.h"
 #include "shell/result.h"
@@ -56,8 +56,8 @@ class WebEnvironment {
     AssetScheme scheme_;
     std::unique_ptr<QuietBus> quiet_bus_;
     std::string web_process_bus_ = unreachable_bus_address;
-    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
-    GObjectPtr<WebKitWebContext> context_;
+    ownership::GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+    ownership::GObjectPtr<WebKitWebContext> context_;
     bool software_gl_ = false;
 };
 

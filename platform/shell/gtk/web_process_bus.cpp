@@ -5,16 +5,18 @@
 #include <list>
 #include <string_view>
 
-#include "gdbus/ptr.h"
+#include "gdbus/exported_object.h"
+#include "ownership/ownership.h"
 
 namespace platform::shell::gtk {
 namespace {
 
-using gdbus::CharPtr;
-using gdbus::ErrorSlot;
-using gdbus::NodeInfoPtr;
-using gdbus::ObjectPtr;
-using gdbus::SignalConnection;
+using ownership::CharPtr;
+using ownership::connect_signal;
+using ownership::ErrorSlot;
+using ownership::GObjectPtr;
+using ownership::SignalConnection;
+using NodeInfoPtr = ownership::Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
 constexpr const char* bus_path = "/org/freedesktop/DBus";
@@ -41,10 +43,10 @@ class Served;
 
 struct Client {
     Served* served = nullptr;
-    ObjectPtr<GDBusConnection> connection;
+    GObjectPtr<GDBusConnection> connection;
     std::string unique_name;
     guint registration = 0;
-    std::optional<SignalConnection> closed;
+    SignalConnection closed;
 };
 
 void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -59,7 +61,7 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     } else if (name == "ReleaseName") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", released));
     } else {
-        g_dbus_method_invocation_return_value(invocation, nullptr);
+        gdbus::reply_empty(invocation);
     }
 }
 
@@ -72,7 +74,7 @@ class Served {
     Served(const Served&) = delete;
     Served& operator=(const Served&) = delete;
     ~Served() {
-        new_connection_.reset();
+        new_connection_.disconnect();
         while (!clients_.empty()) {
             drop(&clients_.front());
         }
@@ -89,15 +91,13 @@ class Served {
         }
         CharPtr guid(g_dbus_generate_guid());
         std::string where = std::string("unix:tmpdir=") + g_get_tmp_dir();
-        server_.reset(g_dbus_server_new_sync(where.c_str(),
-                                             G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER,
-                                             guid.get(), nullptr, nullptr, error.out()));
+        server_ = GObjectPtr<GDBusServer>::adopt(g_dbus_server_new_sync(
+            where.c_str(), G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER, guid.get(),
+            nullptr, nullptr, error.out()));
         if (!server_) {
             return make_error("the web processes' bus cannot start: " + error.message());
         }
-        new_connection_.emplace(
-            server_.get(),
-            g_signal_connect(server_.get(), "new-connection", G_CALLBACK(on_new_connection), this));
+        new_connection_ = connect_signal(server_.get(), "new-connection", on_new_connection, this);
         g_dbus_server_start(server_.get());
         return std::string(g_dbus_server_get_client_address(server_.get()));
     }
@@ -116,7 +116,7 @@ class Served {
     bool accept(GDBusConnection* connection) {
         Client& client = clients_.emplace_back();
         client.served = this;
-        client.connection.reset(static_cast<GDBusConnection*>(g_object_ref(connection)));
+        client.connection = GObjectPtr<GDBusConnection>::retain(connection);
         client.unique_name = ":1." + std::to_string(++connections_);
         client.registration = g_dbus_connection_register_object(
             connection, bus_path, info_->interfaces[0], &bus_vtable, &client, nullptr, nullptr);
@@ -124,20 +124,19 @@ class Served {
             clients_.pop_back();
             return false;
         }
-        client.closed.emplace(
-            connection, g_signal_connect(connection, "closed", G_CALLBACK(on_closed), &client));
+        client.closed = connect_signal(connection, "closed", on_closed, &client);
         return true;
     }
 
     void drop(Client* client) {
         g_dbus_connection_unregister_object(client->connection.get(), client->registration);
-        client->closed.reset();
+        client->closed.disconnect();
         clients_.remove_if([client](const Client& c) { return &c == client; });
     }
 
     NodeInfoPtr info_;
-    ObjectPtr<GDBusServer> server_;
-    std::optional<SignalConnection> new_connection_;
+    GObjectPtr<GDBusServer> server_;
+    SignalConnection new_connection_;
     std::list<Client> clients_;
     unsigned connections_ = 0;
 };
@@ -184,10 +183,9 @@ void QuietBus::serve(std::promise<Result<std::string>>& started) {
 QuietBus::~QuietBus() {
     if (thread_.joinable()) {
         // A source rather than a direct quit: the loop may not run yet, and quits once it does.
-        GSource* source = g_idle_source_new();
-        g_source_set_callback(source, quit_loop, loop_.get(), nullptr);
-        g_source_attach(source, context_.get());
-        g_source_unref(source);
+        ownership::SourcePtr source(g_idle_source_new());
+        g_source_set_callback(source.get(), quit_loop, loop_.get(), nullptr);
+        g_source_attach(source.get(), context_.get());
         thread_.join();
     }
 }

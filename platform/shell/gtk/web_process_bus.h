@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "ownership/ownership.h"
 #include "shell/result.h"
 
 namespace platform::shell::gtk {
@@ -43,17 +44,10 @@ class QuietBus {
     const std::string& address() const { return address_; }
 
   private:
-    struct ContextUnref {
-        void operator()(GMainContext* context) const { g_main_context_unref(context); }
-    };
-    struct LoopUnref {
-        void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-    };
-
     void serve(std::promise<Result<std::string>>& started);
 
-    std::unique_ptr<GMainContext, ContextUnref> context_;
-    std::unique_ptr<GMainLoop, LoopUnref> loop_;
+    ownership::MainContextPtr context_;
+    ownership::MainLoopPtr loop_;
     std::string address_;
     std::thread thread_;
 };

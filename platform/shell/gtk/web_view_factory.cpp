@@ -7,6 +7,8 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::GObjectPtr;
+
 GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config,
                                         const WebEnvironment& environment) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());

@@ -7,15 +7,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "ownership/ownership.h"
 #include "shell/gtk/web_environment.h"
 #include "shell/window.h"
 
 namespace platform::shell::gtk {
 
 struct WebViewParts {
-    GObjectPtr<GtkWidget> view;
-    GObjectPtr<WebKitUserContentManager> content;
+    ownership::GObjectPtr<GtkWidget> view;
+    ownership::GObjectPtr<WebKitUserContentManager> content;
 };
 
 WebViewParts make_web_view(const WindowConfig& config, const WebEnvironment& environment,

@@ -230,15 +230,22 @@ Invoke::Reply settle_into(const std::shared_ptr<InvokeOutcome>& outcome) {
 std::shared_ptr<InvokeOutcome> TestBackend::invoke(const std::string& label,
                                                    const std::string& command, Json args,
                                                    bool local_origin) {
-    return invoke_with(
-        PageMessage{label, local_origin, core_->invoke_key(), command, std::move(args), {}, {}});
+    return invoke_with(PageMessage{.window_label = label,
+                                   .local_origin = local_origin,
+                                   .key = core_->invoke_key(),
+                                   .command = command,
+                                   .args = std::move(args)});
 }
 
 std::shared_ptr<InvokeOutcome> TestBackend::invoke_text(const std::string& label,
                                                         const std::string& command,
                                                         const std::string& args_text) {
-    return invoke_with(PageMessage{
-        label, true, core_->invoke_key(), command, Json::parse(args_text), {}, args_text});
+    return invoke_with(PageMessage{.window_label = label,
+                                   .local_origin = true,
+                                   .key = core_->invoke_key(),
+                                   .command = command,
+                                   .args = Json::parse(args_text),
+                                   .args_text = args_text});
 }
 
 std::shared_ptr<InvokeOutcome> TestBackend::invoke_with(PageMessage message) {
@@ -255,7 +262,11 @@ std::shared_ptr<InvokeOutcome> TestBackend::invoke_with(PageMessage message) {
 std::shared_ptr<InvokeOutcome> TestBackend::invoke_with_key(const std::string& label,
                                                             const std::string& command, Json args,
                                                             const std::string& key) {
-    return invoke_with(PageMessage{label, true, key, command, std::move(args), {}, {}});
+    return invoke_with(PageMessage{.window_label = label,
+                                   .local_origin = true,
+                                   .key = key,
+                                   .command = command,
+                                   .args = std::move(args)});
 }
 
 bool TestBackend::window_event(const std::string& label, WindowEventKind kind, PhysicalSize size) {

@@ -7,7 +7,7 @@ const path = require("node:path");
 const { colourDistance, sleep, until } = require("../support");
 const { startPlayer, artifactsDir, assertOnlyPlayer } = require("./player");
 const {
-  COVER_INNER, STATION_LINE, findMini, waitShown, waitHidden, playButton, toggleIcon, pictureMiddle,
+  COVER_INNER, STATION_LINE, TRAY_MENU, findMini, waitShown, waitHidden, playButton, toggleIcon, pictureMiddle,
   changedShare, ownLines,
 } = require("./desk");
 
@@ -72,8 +72,7 @@ test("the mini player mirrors the main page and drives it", async (t) => {
       const { "xesam:title": title, "xesam:artist": [artist] = [] } = await mpris.metadata();
       return Boolean(title && artist) && (await tray.toolTip()).title === `ZENTROVA Radio\n${artist} \u2013 ${title}`;
     });
-    assert.deepEqual((await (await tray.menu()).items()).map((i) => i.text),
-      ["Play / Pause", "Nächster Sender", "Vorheriger Sender", "", "Fenster öffnen", "ZENTROVA Radio beenden"]);
+    assert.deepEqual((await (await tray.menu()).items()).map((i) => i.text), TRAY_MENU.map(([, text]) => text));
   });
 
   await t.test("its play button pauses and plays again", async () => {

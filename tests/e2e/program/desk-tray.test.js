@@ -7,7 +7,7 @@ const path = require("node:path");
 const { Image, paths, sleep, startSession } = require("../support");
 const { startPlayer, artifactsDir, PROGRAM } = require("./player");
 const {
-  MINI, expectedMiniPosition, findMini, waitShown, waitHidden, waitHiddenQuickly, staysHidden,
+  MINI, TRAY_MENU, expectedMiniPosition, findMini, waitShown, waitHidden, waitHiddenQuickly, staysHidden,
 } = require("./desk");
 
 const GUARD_MS = 300;
@@ -50,16 +50,10 @@ test("the tray item and the mini player it opens", async (t) => {
     assert.ok(opaque < 32 * 32, "the icon has no transparent pixels");
   });
 
-  await t.test("the menu has its six entries in order", async () => {
+  await t.test("the menu has its entries in order, all enabled, visible and flat", async () => {
     const items = await (await tray.menu()).items();
-    assert.deepEqual(items.map((i) => [i.type, i.text, i.enabled, i.visible, i.depth]), [
-      ["standard", "Play / Pause", true, true, 0],
-      ["standard", "Nächster Sender", true, true, 0],
-      ["standard", "Vorheriger Sender", true, true, 0],
-      ["separator", "", true, true, 0],
-      ["standard", "Fenster öffnen", true, true, 0],
-      ["standard", "ZENTROVA Radio beenden", true, true, 0],
-    ]);
+    assert.deepEqual(items.map((i) => [i.type, i.text, i.enabled, i.visible, i.depth]),
+      TRAY_MENU.map(([type, text]) => [type, text, true, true, 0]));
   });
 
   await t.test("a left click opens the mini player above the point, not the menu", async () => {

@@ -11,6 +11,16 @@ const MARGIN = 6;
 const RED = "#d4202e";
 const WHITE = "#ffffff";
 
+// The tray menu as the desktop reads it: [type, text] of each entry, in order.
+const TRAY_MENU = [
+  ["standard", "Play / Pause"],
+  ["standard", "Nächster Sender"],
+  ["standard", "Vorheriger Sender"],
+  ["separator", ""],
+  ["standard", "Fenster öffnen"],
+  ["standard", "ZENTROVA Radio beenden"],
+];
+
 // Where the mini window opens for a tray click at (x, y) on a single 1280 × 1024 monitor at
 // `scale`, in physical pixels: centred on the point, kept 6 logical pixels off the side edges,
 // as far above the point when it lies in the lower half of the screen, below it otherwise.
@@ -152,7 +162,7 @@ function ownLines(app, after) {
 }
 
 module.exports = {
-  SCREEN, MINI, COVER, COVER_INNER, STATION_LINE, RED,
+  SCREEN, MINI, COVER, COVER_INNER, STATION_LINE, RED, TRAY_MENU,
   expectedMiniPosition, findMini, waitShown, waitHidden, waitHiddenQuickly, staysHidden,
   playButton, toggleIcon, pictureMiddle, changedShare, ownLines,
 };

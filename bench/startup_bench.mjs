@@ -6,7 +6,9 @@
 // session of the end-to-end toolkit (display, window manager, bus, notification area, sound
 // server) and the stand-in servers; prints medians, their ratios and the spread of the ratios
 // of the single runs. The X server's CPU time in the same spans is printed beside, for it draws
-// what the processes hand it.
+// what the processes hand it. With --start-only each start ends at DOMContentLoaded and only
+// that figure is printed: a quick look, whose many short runs (--runs 15) outweigh the spread a
+// busy machine gives a single start.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -27,6 +29,7 @@ const { values: options } = parseArgs({
     playing: { type: "string", default: "10000" },
     visible: { type: "string", default: "30000" },
     hidden: { type: "string", default: "30000" },
+    "start-only": { type: "boolean", default: false },
   },
 });
 
@@ -42,6 +45,7 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(Number(options.port), "127.0.0.1", resolve));
 
 const family = (pid) => [pid, ...descendants(pid)];
+const commandName = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 
 function residentKiB(pids) {
   return pids.reduce((sum, pid) => {
@@ -94,6 +98,7 @@ async function measure(label, command, args, play) {
     const at = await Promise.race([loaded, sleep(60000).then(() => null)]);
     if (at === null) throw new Error(`${label} never reached DOMContentLoaded`);
     const ms = Number(at - started) / 1e6;
+    if (options["start-only"]) return { ms, names: family(app.pid).map(commandName), stream: null };
     await sleep(Number(options.settle));
     const idleKiB = residentKiB(family(app.pid));
     const xserver = session.xvfb.pid;
@@ -121,7 +126,7 @@ async function measure(label, command, args, play) {
     await session.windows.waitFor(window, "hidden", (info) => !info.viewable);
     const hiddenCpu = await cores(family(app.pid), xserver, Number(options.hidden));
     if (!(await session.audio.sinkInputs()).length) throw new Error(`${label} stopped playing while hidden`);
-    const names = family(app.pid).map((pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim());
+    const names = family(app.pid).map(commandName);
     return { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names, stream };
   } finally {
     await session.stop();
@@ -143,7 +148,8 @@ const certificate = path.join(paths.devRadioState(), "tls", "server.pem");
 for (let run = 0; run < Number(options.runs); run++) {
   const mine = await measure("program", options.program, [], playProgram);
   results.program.push(mine);
-  const bare = await measure("bare", options.bare, [options.page, "--play", mine.stream, "--cert", certificate],
+  const playing = mine.stream === null ? [] : ["--play", mine.stream];
+  const bare = await measure("bare", options.bare, [options.page, ...playing, "--cert", certificate],
     async (session, app) => process.kill(app.pid, "SIGUSR1"));
   if (bare.stream !== mine.stream) throw new Error(`the bare window played ${bare.stream}, not ${mine.stream}`);
   results.bare.push(bare);
@@ -151,8 +157,9 @@ for (let run = 0; run < Number(options.runs); run++) {
 server.close();
 
 // Title, unit and the figure of one run.
+const START_FIGURE = ["start to DOMContentLoaded", "ms", (r) => r.ms];
 const FIGURES = [
-  ["start to DOMContentLoaded", "ms", (r) => r.ms],
+  START_FIGURE,
   ["resident memory, loaded", "MiB", (r) => r.idleKiB / 1024],
   ["resident memory after 10 s of playback", "MiB", (r) => r.playingKiB / 1024],
   ["proportional memory (PSS) after 10 s of playback", "MiB", (r) => r.playingPssKiB / 1024],
@@ -167,19 +174,19 @@ const X_FIGURES = [
 ];
 
 const show = (value, unit) => (unit === "cores" ? value.toFixed(3) : value.toFixed(unit === "ms" ? 0 : 1));
-console.log(`stream: ${results.program[0].stream}`);
+if (!options["start-only"]) console.log(`stream: ${results.program[0].stream}`);
 for (const name of ["program", "bare"]) {
   console.log(`${name}: ${results[name][0].names.join(", ")} (median of ${results[name].length})`);
 }
 console.log("figure | program | bare | ratio program/bare (median; single runs from .. to)");
-for (const [title, unit, pick] of FIGURES) {
+for (const [title, unit, pick] of options["start-only"] ? [START_FIGURE] : FIGURES) {
   const mine = median(results.program.map(pick));
   const bare = median(results.bare.map(pick));
   const ratios = results.program.map((run, i) => pick(run) / pick(results.bare[i]));
   console.log(`${title} | ${show(mine, unit)} ${unit} | ${show(bare, unit)} ${unit} | ${(mine / bare).toFixed(2)} ` +
     `(${Math.min(...ratios).toFixed(2)} .. ${Math.max(...ratios).toFixed(2)})`);
 }
-for (const [title, pick] of X_FIGURES) {
+for (const [title, pick] of options["start-only"] ? [] : X_FIGURES) {
   console.log(`X server, ${title} | ${show(median(results.program.map(pick)), "cores")} cores | ` +
     `${show(median(results.bare.map(pick)), "cores")} cores`);
 }

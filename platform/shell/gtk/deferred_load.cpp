@@ -27,10 +27,6 @@ DeferredLoad::DeferredLoad(WebKitWebView* view, std::string address, WebKitWebVi
     signals_.push_back(connect_signal(earlier, "destroy", on_gone, this));
 }
 
-DeferredLoad::~DeferredLoad() {
-    signals_.clear();
-}
-
 void DeferredLoad::on_earlier_load_changed(WebKitLoadEvent event) {
     // A failed load ends with "finished" as well.
     if (event == WEBKIT_LOAD_FINISHED) {

@@ -19,7 +19,6 @@ class DeferredLoad {
     DeferredLoad(WebKitWebView* view, std::string address, WebKitWebView* earlier);
     DeferredLoad(const DeferredLoad&) = delete;
     DeferredLoad& operator=(const DeferredLoad&) = delete;
-    ~DeferredLoad();
 
     bool pending() const { return !done_; }
     void on_earlier_load_changed(WebKitLoadEvent event);
@@ -29,6 +28,7 @@ class DeferredLoad {
     WebKitWebView* view_;
     std::string address_;
     ownership::GObjectPtr<WebKitWebView> earlier_;
+    // After earlier_, so the signals are let go while it is still held.
     std::vector<ownership::SignalConnection> signals_;
     bool done_ = false;
 };

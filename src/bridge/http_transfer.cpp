@@ -111,6 +111,7 @@ void Transfer::configure() {
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long{options_.tcp_keepalive.count()});
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, long{options_.tcp_keepalive.count()});
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, long{options_.idle_connection_lifetime.count()});
+    net::read_system_certificates_once(easy);
     net::trust_extra_certificates(easy, options_.extra_certificates);
     build_header_list();
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_.get());

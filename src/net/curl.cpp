@@ -46,6 +46,13 @@ bool append_header(CurlSlist& list, const std::string& line) {
     return true;
 }
 
+void read_system_certificates_once(CURL* easy) {
+    char* bundle = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
+}
+
 void trust_extra_certificates(CURL* easy, const std::string& pem) {
     if (pem.empty()) {
         return;

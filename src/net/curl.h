@@ -22,6 +22,11 @@ void ensure_curl_initialized();
 // Appends one header line ("name: value") to list. False when libcurl is out of memory.
 bool append_header(CurlSlist& list, const std::string& line);
 
+// Makes easy take the system's roots from the certificate bundle alone, where libcurl has one,
+// and not also from the certificate folder: then the roots are read once and kept with the
+// multi handle for its later connections, instead of being read anew for each connection.
+void read_system_certificates_once(CURL* easy);
+
 // Makes easy trust `pem` (one or more certificates) in addition to the system's roots. Used
 // only by development builds that pin the certificate of a loopback server. The text must
 // outlive the transfer.

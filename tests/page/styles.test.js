@@ -273,12 +273,15 @@ test("state hooks: Moxlo background, video stage, cover layers, border, pill, sp
   const page = styledPage();
   const body = page.document.body;
   const art = () => page.style("bg-art").backgroundImage;
-  assert.equal(art(), 'url("assets/icon.webp")');
+  // The grey icon and the white word mark come drawn so: the moving art carries no filter.
+  const filter = () => page.style("bg-art").filter;
+  assert.equal(art(), 'url("assets/art.webp")');
+  assert.ok(!filter() || filter() === "none", filter());
   body.dataset.station = "zentrova_moxlo";
-  assert.equal(art(), 'url("assets/moxlo_logo.svg")');
-  assert.equal(page.style("bg-art").filter, "brightness(0) invert(1)");
+  assert.equal(art(), 'url("assets/moxlo_art.svg")');
+  assert.ok(!filter() || filter() === "none", filter());
   body.dataset.station = "zentrova_80s";
-  assert.equal(art(), 'url("assets/icon.webp")', "any other station brings the icon back");
+  assert.equal(art(), 'url("assets/art.webp")', "any other station brings the icon back");
 
   const video = page.document.createElement("video");
   video.id = "video-stage";

@@ -21,14 +21,22 @@ ICNS_TYPES = [(b"icp4", 16), (b"icp5", 32), (b"icp6", 64), (b"ic07", 128), (b"ic
               (b"ic14", 512)]
 
 
-def cover():
+def grey(colour):
+    """The grey a CSS saturate(0) makes of an sRGB colour "#rrggbb"."""
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    level = round(0.2126 * r + 0.7152 * g + 0.0722 * b)
+    return f"#{level:02x}{level:02x}{level:02x}"
+
+
+def cover(ground=BRAND_RED):
     """The default cover, 1119 x 1025: the dial in white on a disc of the brand red. Outside
     the dial's ring the picture is transparent, so that as the page's background art it shows
-    no edge."""
+    no edge. The background art is the same picture in grey, drawn so, for a filter would be
+    worked out again each time the moving art is drawn."""
     w, h = 1119, 1025
     cx, cy, r = w / 2, h / 2 + 20, 380
     # The disc reaches the middle of the ring (13 % of the radius wide), under its white.
-    body = (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r * (1 - 0.13 / 2):g}" fill="{BRAND_RED}"/>'
+    body = (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r * (1 - 0.13 / 2):g}" fill="{ground}"/>'
             + dial(cx, cy, r))
     return render_png(svg(w, h, body), w, h)
 
@@ -59,14 +67,15 @@ def wordmark_line(width, height, words, emblem):
     return render_png(svg(width, height, "".join(body)), width, height)
 
 
-def moxlo_svg():
-    """The Moxlo station's word mark as a small standalone SVG of 97.02 x 22.59 units."""
+def moxlo_svg(ink="#1c1617"):
+    """The Moxlo station's word mark as a small standalone SVG of 97.02 x 22.59 units; in
+    white it is the background art while that station is shown."""
     w, h = 97.02, 22.59
     mark = Wordmark("MOXLO", "Heavy", tracking=0.04)
     cap = min(h * 0.92, mark.cap * (w / mark.width))
     x = (w - mark.scaled_width(cap)) / 2
     baseline = (h + cap) / 2
-    body = f'<path fill="#1c1617" d="{mark.path(cap, x, baseline)}"/>'
+    body = f'<path fill="{ink}" d="{mark.path(cap, x, baseline)}"/>'
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             + svg(w, h, f"<title>MOXLO</title>{body}") + "\n")
 
@@ -120,6 +129,8 @@ def main():
         os.path.join(ASSETS, "zentrova_logo@4x.webp"): png_to_webp(
             wordmark_line(4150, 794, [("ZENTROVA", "Heavy")], emblem=True)),
         os.path.join(ASSETS, "moxlo_logo.svg"): moxlo_svg().encode(),
+        os.path.join(ASSETS, "art.webp"): png_to_webp(cover(grey(BRAND_RED))),
+        os.path.join(ASSETS, "moxlo_art.svg"): moxlo_svg("#ffffff").encode(),
         os.path.join(WWW, "manifest.json"): manifest(),
         os.path.join(ICONS, "32x32.png"): icon(32),
         os.path.join(ICONS, "128x128.png"): icon(128),

@@ -16,7 +16,7 @@ import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 
 const require = createRequire(import.meta.url);
-const { startSession, until, sleep, paths, descendants } = require("../tests/e2e/support");
+const { startSession, until, sleep, paths, descendants, commandName } = require("../tests/e2e/support");
 
 const { values: options } = parseArgs({
   options: {
@@ -45,41 +45,49 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(Number(options.port), "127.0.0.1", resolve));
 
 const family = (pid) => [pid, ...descendants(pid)];
-const commandName = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 
-function residentKiB(pids) {
+// The sum over the processes of what `read` takes from the text of /proc/PID/`file`; a process
+// that has ended since the list was made counts nothing.
+function sumOver(pids, file, read) {
   return pids.reduce((sum, pid) => {
-    const match = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
-    return sum + (match ? Number(match[1]) : 0);
+    let text;
+    try {
+      text = fs.readFileSync(`/proc/${pid}/${file}`, "utf8");
+    } catch {
+      return sum;
+    }
+    return sum + read(text);
   }, 0);
 }
 
+const kilobytes = (pattern) => (text) => {
+  const match = pattern.exec(text);
+  return match ? Number(match[1]) : 0;
+};
+const residentKiB = (pids) => sumOver(pids, "status", kilobytes(/VmRSS:\s+(\d+) kB/));
 // Proportional memory: each shared page counted once, split among the processes that map it.
-function proportionalKiB(pids) {
-  return pids.reduce((sum, pid) => {
-    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-    return sum + (match ? Number(match[1]) : 0);
-  }, 0);
-}
+const proportionalKiB = (pids) => sumOver(pids, "smaps_rollup", kilobytes(/^Pss:\s+(\d+) kB/m));
 
 // User plus system time of the processes, in clock ticks (fields 14 and 15 of /proc/PID/stat,
 // counted after the command name, which may hold blanks).
-function cpuTicks(pids) {
-  return pids.reduce((sum, pid) => {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return sum + Number(fields[11]) + Number(fields[12]);
-  }, 0);
-}
+const cpuTicks = (pids) => sumOver(pids, "stat", (stat) => {
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return Number(fields[11]) + Number(fields[12]);
+});
 const TICKS_PER_SECOND = 100;
 
 // Cores the processes and the X server take over the next `ms` milliseconds.
+// A process that ends in between counts nothing.
 async function cores(pids, xserver, ms) {
-  const before = cpuTicks(pids);
-  const xBefore = cpuTicks([xserver]);
+  const watched = [...pids, xserver];
+  const before = watched.map((pid) => cpuTicks([pid]));
   await sleep(ms);
+  const spent = watched.map((pid, i) => {
+    const after = cpuTicks([pid]);
+    return after === 0 ? 0 : after - before[i];
+  });
   const span = (ms / 1000) * TICKS_PER_SECOND;
-  return { app: (cpuTicks(pids) - before) / span, x: (cpuTicks([xserver]) - xBefore) / span };
+  return { app: spent.slice(0, -1).reduce((a, b) => a + b, 0) / span, x: spent.at(-1) / span };
 }
 
 // One start: { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names,

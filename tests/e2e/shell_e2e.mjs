@@ -9,7 +9,7 @@ import http from "node:http";
 import path from "node:path";
 import { test } from "node:test";
 import { parseArgs } from "node:util";
-import { startSession, until, loudness, paths, descendants } from "./support/index.js";
+import { startSession, until, loudness, paths, descendants, commandName } from "./support/index.js";
 
 const { values: options } = parseArgs({
   options: {
@@ -164,8 +164,7 @@ test("the program under the desktop", { timeout: 170000 }, async (t) => {
   });
 
   await t.test("both windows' pages run in one web process", () => {
-    // Process names are cut to 15 characters.
-    const names = descendants(program.pid).map((pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim());
+    const names = descendants(program.pid).map(commandName);
     assert.equal(names.filter((name) => name === "WebKitWebProces").length, 1, names.join(", "));
   });
 

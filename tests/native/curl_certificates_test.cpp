@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "loopback_server.h"
 #include "net/curl.h"
 #include "temp_folder.h"
 #include "test_tls.h"
@@ -41,13 +40,7 @@ class SystemCertificates : public testing::Test {
     void SetUp() override {
         ensure_curl_initialized();
         certificates_ = make_test_certificates(folder_.path());
-        server_ = std::make_unique<LoopbackServer>(
-            std::make_unique<httplib::SSLServer>(certificates_.certificate_file.c_str(),
-                                                 certificates_.key_file.c_str()),
-            "https");
-        server_->server().Get("/",
-                              [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
-        server_->start();
+        server_ = start_tls_server(certificates_, "ok", "text/plain");
     }
 
     // One GET on a new connection and a handle of its own, as the program's client makes them,

@@ -20,14 +20,7 @@ class Tls : public testing::Test {
   protected:
     void SetUp() override {
         certificates_ = make_test_certificates(folder_.path());
-        server_ = std::make_unique<LoopbackServer>(
-            std::make_unique<httplib::SSLServer>(certificates_.certificate_file.c_str(),
-                                                 certificates_.key_file.c_str()),
-            "https");
-        server_->server().Get("/", [](const auto&, auto& res) {
-            res.set_content("{\"tls\":true}", "application/json");
-        });
-        server_->start();
+        server_ = start_tls_server(certificates_, "{\"tls\":true}", "application/json");
     }
 
     TempFolder folder_;

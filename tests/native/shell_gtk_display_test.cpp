@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "loopback_server.h"
 #include "ownership/ownership.h"
@@ -42,9 +43,9 @@ bool pump_until(Predicate done) {
 
 // How many web processes this test process has started.
 int web_processes() {
+    platform::ownership::Owned<GDir, g_dir_close> tasks(g_dir_open("/proc/self/task", 0, nullptr));
     int count = 0;
-    GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr);
-    while (const char* task = tasks != nullptr ? g_dir_read_name(tasks) : nullptr) {
+    while (const char* task = tasks ? g_dir_read_name(tasks.get()) : nullptr) {
         std::ifstream children(std::string("/proc/self/task/") + task + "/children");
         for (std::string pid; children >> pid;) {
             std::ifstream comm("/proc/" + pid + "/comm");
@@ -52,25 +53,37 @@ int web_processes() {
             count += std::getline(comm, name) && name == "WebKitWebProces" ? 1 : 0;
         }
     }
-    if (tasks != nullptr) {
-        g_dir_close(tasks);
-    }
     return count;
 }
 
-bool feature_enabled(WebKitWebView* view, const char* name) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    bool enabled = false;
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (std::string(webkit_feature_get_identifier(feature)) == name) {
-            enabled = webkit_settings_get_feature_enabled(webkit_web_view_get_settings(view),
-                                                          feature) != FALSE;
+// Whether the engine feature of this identifier is on in `settings`; nothing when the engine
+// has no such feature.
+std::optional<bool> feature_state(WebKitSettings* settings, std::string_view name) {
+    platform::ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
+        webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+        if (name == webkit_feature_get_identifier(feature)) {
+            return webkit_settings_get_feature_enabled(settings, feature) != FALSE;
         }
     }
-    webkit_feature_list_unref(features);
-    return enabled;
+    return std::nullopt;
 }
+
+std::optional<bool> feature_state(WebKitWebView* view, std::string_view name) {
+    return feature_state(webkit_web_view_get_settings(view), name);
+}
+
+// A context of the test's application identifier whose pages come from `assets`.
+platform::shell::Context test_context(platform::shell::AssetProvider assets) {
+    platform::shell::Context context;
+    context.app_identifier = "example.zentrova.radio.test";
+    context.assets = std::move(assets);
+    return context;
+}
+
+constexpr std::optional<bool> on = true;
+constexpr std::optional<bool> off = false;
 
 }  // namespace
 
@@ -79,32 +92,19 @@ TEST(BackgroundThrottling, TheThreeHiddenPageFeaturesAreSwitchedOff) {
     constexpr std::array<const char*, 3> names = {
         "HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension", "DOMTimersThrottling"};
     auto settings = platform::ownership::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-    auto enabled = [&settings](const char* name) -> std::optional<bool> {
-        platform::ownership::Owned<WebKitFeatureList, webkit_feature_list_unref> features(
-            webkit_settings_get_all_features());
-        std::optional<bool> state;
-        for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
-            WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-            if (std::string_view(webkit_feature_get_identifier(feature)) == name) {
-                state = webkit_settings_get_feature_enabled(settings.get(), feature) != FALSE;
-            }
-        }
-        return state;
-    };
     for (const char* name : names) {
-        EXPECT_EQ(enabled(name), std::optional<bool>(true)) << name;
+        EXPECT_EQ(feature_state(settings.get(), name), on) << name;
     }
     gtk::compat::disable_background_throttling(settings.get());
     for (const char* name : names) {
-        EXPECT_EQ(enabled(name), std::optional<bool>(false)) << name;
+        EXPECT_EQ(feature_state(settings.get(), name), off) << name;
     }
 }
 
 TEST(WebEnvironment, APinnedCertificateMustBeReadable) {
     ASSERT_TRUE(have_display());
-    platform::shell::Context context;
-    context.app_identifier = "example.zentrova.radio.test";
-    context.assets = [](std::string_view) { return platform::shell::AssetResponse{}; };
+    platform::shell::Context context =
+        test_context([](std::string_view) { return platform::shell::AssetResponse{}; });
     std::ifstream file(ZR_TEST_CERTIFICATE);
     std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(pem.empty());
@@ -129,13 +129,10 @@ TEST(DeferredLoad, ALaterViewLoadsItsPageOnceTheFirstPageHasLoadedInTheSameProce
     ASSERT_TRUE(have_display());
     HoldingServer held;
     const std::string first_page = "<img src=\"" + held.url() + "\">";
-    platform::shell::Context context;
-    context.app_identifier = "example.zentrova.radio.test";
-    context.assets = [first_page](std::string_view uri) {
+    auto environment = gtk::WebEnvironment::create(test_context([first_page](std::string_view uri) {
         bool first = uri.ends_with("/first.html");
         return platform::shell::AssetResponse{200, "text/html", first ? first_page : "<p>two</p>"};
-    };
-    auto environment = gtk::WebEnvironment::create(context);
+    }));
     ASSERT_TRUE(environment) << environment.error().message;
     platform::shell::WindowConfig main_config;
     main_config.background_throttling = false;
@@ -169,18 +166,15 @@ TEST(DeferredLoad, ALaterViewLoadsItsPageOnceTheFirstPageHasLoadedInTheSameProce
     }));
     EXPECT_STREQ(webkit_web_view_get_uri(second_view), "zentrova://app.localhost/second.html");
     EXPECT_EQ(web_processes(), 1);
-    EXPECT_FALSE(feature_enabled(first_view, "HiddenPageDOMTimerThrottling"));
-    EXPECT_TRUE(feature_enabled(second_view, "HiddenPageDOMTimerThrottling"));
+    EXPECT_EQ(feature_state(first_view, "HiddenPageDOMTimerThrottling"), off);
+    EXPECT_EQ(feature_state(second_view, "HiddenPageDOMTimerThrottling"), on);
 }
 
 TEST(DeferredLoad, AViewWithoutAnEarlierLoadUnderWayLoadsAtOnce) {
     ASSERT_TRUE(have_display());
-    platform::shell::Context context;
-    context.app_identifier = "example.zentrova.radio.test";
-    context.assets = [](std::string_view) {
+    auto environment = gtk::WebEnvironment::create(test_context([](std::string_view) {
         return platform::shell::AssetResponse{200, "text/html", "<p>one</p>"};
-    };
-    auto environment = gtk::WebEnvironment::create(context);
+    }));
     ASSERT_TRUE(environment) << environment.error().message;
     gtk::WebViewParts first =
         gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
@@ -209,20 +203,18 @@ TEST(GlRenderer, MesasSoftwareRasteriserIsReadAndKnownForWhatItIs) {
 
 TEST(GlRenderer, ViewsOfAnEnvironmentWithSoftwareGlPaintWithoutCompositing) {
     ASSERT_TRUE(have_display());
-    platform::shell::Context context;
-    context.app_identifier = "example.zentrova.radio.test";
-    context.assets = [](std::string_view) { return platform::shell::AssetResponse{}; };
+    platform::shell::Context context =
+        test_context([](std::string_view) { return platform::shell::AssetResponse{}; });
     for (bool software : {false, true}) {
         auto environment = gtk::WebEnvironment::create(context);
         ASSERT_TRUE(environment) << environment.error().message;
-        environment.value()->set_software_gl(software);
+        environment.value()->set_paints_without_compositing(software);
         gtk::WebViewParts parts =
             gtk::make_web_view(platform::shell::WindowConfig{}, *environment.value(), "key");
         WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(parts.view.get()));
         EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings) ==
                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
                   software);
-        EXPECT_EQ(feature_enabled(WEBKIT_WEB_VIEW(parts.view.get()), "CSSUnprefixedBackdropFilter"),
-                  !software);
+        EXPECT_EQ(feature_state(settings, "CSSUnprefixedBackdropFilter"), !software);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A certificate authority made for one test, and a server certificate it signed for 127.0.0.1,
-// made with the openssl program.
+// made with the openssl program, and a loopback HTTPS server that shows that certificate.
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "loopback_server.h"
 
 struct TestCertificates {
     std::filesystem::path ca_file;
@@ -44,4 +45,21 @@ inline TestCertificates make_test_certificates(const std::filesystem::path& fold
     std::ifstream ca(at("ca.pem"));
     return {at("ca.pem"), at("server.pem"), at("server.key"),
             std::string(std::istreambuf_iterator<char>(ca), std::istreambuf_iterator<char>())};
+}
+
+// A loopback HTTPS server with the certificate `certificates` signed for 127.0.0.1, answering
+// "/" with `body` of `content_type`; started.
+inline std::unique_ptr<LoopbackServer> start_tls_server(const TestCertificates& certificates,
+                                                        std::string body,
+                                                        std::string content_type) {
+    auto server = std::make_unique<LoopbackServer>(
+        std::make_unique<httplib::SSLServer>(certificates.certificate_file.c_str(),
+                                             certificates.key_file.c_str()),
+        "https");
+    server->server().Get("/", [body = std::move(body), content_type = std::move(content_type)](
+                                  const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, content_type);
+    });
+    server->start();
+    return server;
 }

@@ -114,7 +114,7 @@ Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& co
     }
     if (gl_renderer_.valid()) {
         std::optional<std::string> gl = gl_renderer_.get();
-        environment_->set_software_gl(gl && is_software_renderer(*gl));
+        environment_->set_paints_without_compositing(gl && is_software_renderer(*gl));
     }
     std::shared_ptr<GtkShellWindow> first = first_window_.lock();
     WebKitWebView* related = first ? first->shared_view() : nullptr;

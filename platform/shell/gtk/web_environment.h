@@ -35,11 +35,11 @@ class WebEnvironment {
 
     WebKitWebContext* context() const { return context_.get(); }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_.get(); }
-    // Software GL draws every composited frame on the CPU, a whole window each time; painting
-    // without compositing redraws only what changed.
-    bool paints_without_compositing() const { return software_gl_; }
-    // For the views made from now on.
-    void set_software_gl(bool software) { software_gl_ = software; }
+    // Where GL is software, every composited frame is drawn on the CPU, a whole window each
+    // time; painting without compositing redraws only what changed. For the views made from
+    // the moment it is set.
+    bool paints_without_compositing() const { return paints_without_compositing_; }
+    void set_paints_without_compositing(bool on) { paints_without_compositing_ = on; }
     // Where invoke answers too large for a script value wait for their page (large_replies.h).
     const std::shared_ptr<LargeReplies>& large_replies() const { return large_replies_; }
     // The session bus address for the web processes (see web_process_bus.h).
@@ -58,7 +58,7 @@ class WebEnvironment {
     std::string web_process_bus_ = unreachable_bus_address;
     ownership::GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     ownership::GObjectPtr<WebKitWebContext> context_;
-    bool software_gl_ = false;
+    bool paints_without_compositing_ = false;
 };
 
 }  // namespace platform::shell::gtk

@@ -12,7 +12,7 @@ const { MprisPlayer, parseMetadata } = require("./mpris");
 const { DevRadio } = require("./devradio");
 const { Peer, Watcher } = require("./peer");
 const { Browser } = require("./browser");
-const { descendants } = require("./procs");
+const { descendants, commandName } = require("./procs");
 const paths = require("./paths");
 
 module.exports = {
@@ -22,5 +22,5 @@ module.exports = {
   Image, parseXwd, colourDistance, parseHex,
   loudness, bandLevel, bandLevels, makeTone, toDb,
   TrayItem, TrayMenu, plainLabel, MprisPlayer, parseMetadata, DevRadio, Peer, Watcher, Browser,
-  descendants, paths,
+  descendants, commandName, paths,
 };

@@ -68,6 +68,11 @@ function descendants(pid) {
   return found;
 }
 
+// The command name of a process, as the kernel keeps it: cut to 15 characters.
+function commandName(pid) {
+  return fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+}
+
 function killAll(pids, signal = "SIGKILL") {
   for (const pid of pids) {
     try {
@@ -78,4 +83,4 @@ function killAll(pids, signal = "SIGKILL") {
   }
 }
 
-module.exports = { MARKER, markedProcesses, isAlive, killAll, descendants };
+module.exports = { MARKER, markedProcesses, isAlive, killAll, descendants, commandName };

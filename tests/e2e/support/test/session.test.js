@@ -7,7 +7,7 @@ const path = require("node:path");
 const { spawn } = require("node:child_process");
 const { test } = require("node:test");
 const { startSession, until, paths } = require("..");
-const { isAlive, descendants } = require("../procs");
+const { isAlive, descendants, commandName } = require("../procs");
 
 const names = (session) => session.programs.filter((p) => p.running).map((p) => p.name);
 
@@ -33,8 +33,7 @@ test("descendants lists children and grandchildren, and nothing once the process
   const found = descendants(shell.pid);
   assert.equal(found.length, 3);
   assert.ok(found.every((pid) => session.leftovers().includes(pid)));
-  const comm = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  assert.deepEqual(found.map(comm).sort(), ["sh", "sleep", "sleep"]);
+  assert.deepEqual(found.map(commandName).sort(), ["sh", "sleep", "sleep"]);
   await session.stop();
   assert.deepEqual(descendants(shell.pid), []);
 });

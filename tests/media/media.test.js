@@ -67,6 +67,8 @@ const PICTURES = [
   ["assets/zentrova_logo@4x.webp", 4150, 794],
   ["assets/zentrovaradio_icon@4x.webp", 1119, 1025],
   ["assets/zentrovaradio_final@4x.webp", 6823, 890],
+  // 45 + 156 + 45 by 55 + 156 + 35: the stylesheet cuts it 132, 122, 112 and 122 px in.
+  ["assets/shadows/tuner.webp", 246, 246],
 ];
 
 test("the WebP pictures have their sizes", () => {
@@ -74,6 +76,11 @@ test("the WebP pictures have their sizes", () => {
     const info = formats.webp(read(WWW, file));
     assert.deepEqual([info.width, info.height], [width, height], file);
   }
+});
+
+test("the tuner panel's shadow is a picture with transparency", () => {
+  const info = formats.webp(read(WWW, "assets", "shadows", "tuner.webp"));
+  assert.deepEqual([info.kind, info.alpha], ["VP8L", true]);
 });
 
 test("the default cover is transparent around its mark, so that as the background art it has no edge", () => {

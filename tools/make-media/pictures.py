@@ -87,6 +87,50 @@ def tray_picture():
     return render_png(svg(32, 32, body), 32, 32)
 
 
+# Shadows drawn beforehand, for boxes whose shadow is painted anew each time anything in front
+# of or behind it moves: name -> corner radii (top left, top right, bottom right, bottom left),
+# vertical offset, blur radius and opacity of a black CSS box-shadow.
+SHADOWS = {
+    "tuner": ((22, 22, 0, 0), -10, 30, 0.28),
+}
+
+
+def rounded_box(x, y, w, h, radii):
+    """SVG path of a box with its own radius at each corner (clockwise from the top left)."""
+    tl, tr, br, bl = radii
+    return (f"M{x + tl},{y} H{x + w - tr} A{tr},{tr} 0 0 1 {x + w},{y + tr} "
+            f"V{y + h - br} A{br},{br} 0 0 1 {x + w - br},{y + h} H{x + bl} "
+            f"A{bl},{bl} 0 0 1 {x},{y + h - bl} V{y + tl} A{tl},{tl} 0 0 1 {x + tl},{y} Z")
+
+
+def shadow_geometry(radii, offset, blur):
+    """Where a box lies in its shadow picture and how the picture is cut in nine:
+    { outsets, slices } as (top, right, bottom, left) in pixels. The picture holds the shadow of
+    a box just big enough that its edges are straight past the corners' reach: the middle row
+    and column of cuts are 2 px, which a border image stretches to any larger box."""
+    margin = 3 * blur // 2  # three standard deviations: a CSS blur radius is two
+    reach = max(radii) + margin + abs(offset)
+    outsets = (margin - offset, margin, margin + offset, margin)
+    slices = tuple(side + reach for side in outsets)
+    return {"outsets": outsets, "slices": slices, "box": 2 * reach + 2}
+
+
+def shadow_picture(radii, offset, blur, opacity):
+    """The shadow as a box-shadow draws it: blurred, offset, and only outside the box."""
+    geometry = shadow_geometry(radii, offset, blur)
+    top, right, bottom, left = geometry["outsets"]
+    box = geometry["box"]
+    width, height = left + box + right, top + box + bottom
+    body = (f'<defs><filter id="b" filterUnits="userSpaceOnUse" x="0" y="0" width="{width}" '
+            f'height="{height}"><feGaussianBlur stdDeviation="{blur / 2:g}"/></filter>'
+            f'<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="{width}" '
+            f'height="{height}"><rect width="{width}" height="{height}" fill="#fff"/>'
+            f'<path d="{rounded_box(left, top, box, box, radii)}" fill="#000"/></mask></defs>'
+            f'<g mask="url(#m)"><path d="{rounded_box(left, top + offset, box, box, radii)}" '
+            f'fill="#000" fill-opacity="{opacity:g}" filter="url(#b)"/></g>')
+    return render_png(svg(width, height, body), width, height)
+
+
 def ico(pngs):
     """An ICO file whose images are all stored as PNG (sizes up to 256 pixels)."""
     header = struct.pack("<HHH", 0, 1, len(pngs))
@@ -139,6 +183,8 @@ def main():
         os.path.join(ICONS, "icon.icns"): icns([(kind, icon(n)) for kind, n in ICNS_TYPES]),
         os.path.join(ICONS, "tray.png"): tray_picture(),
     }
+    for name, spec in SHADOWS.items():
+        outputs[os.path.join(ASSETS, "shadows", f"{name}.webp")] = png_to_webp(shadow_picture(*spec))
     for n in MANIFEST_SIZES:
         outputs[os.path.join(ASSETS, "icons", f"icon-{n}.webp")] = icon(n)
     for path, data in outputs.items():

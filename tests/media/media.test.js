@@ -67,8 +67,10 @@ const PICTURES = [
   ["assets/zentrova_logo@4x.webp", 4150, 794],
   ["assets/zentrovaradio_icon@4x.webp", 1119, 1025],
   ["assets/zentrovaradio_final@4x.webp", 6823, 890],
-  // 45 + 156 + 45 by 55 + 156 + 35: the stylesheet cuts it 132, 122, 112 and 122 px in.
-  ["assets/shadows/tuner.webp", 246, 246],
+  // A box of 156 px and the shadow around it; the stylesheet cuts them where the box's straight
+  // edges begin: 114, 128, 142 and 128 px in, and 132, 122, 112 and 122 px in.
+  ["assets/shadows/cover.webp", 51 + 156 + 51, 37 + 156 + 65],
+  ["assets/shadows/tuner.webp", 45 + 156 + 45, 55 + 156 + 35],
 ];
 
 test("the WebP pictures have their sizes", () => {
@@ -78,9 +80,11 @@ test("the WebP pictures have their sizes", () => {
   }
 });
 
-test("the tuner panel's shadow is a picture with transparency", () => {
-  const info = formats.webp(read(WWW, "assets", "shadows", "tuner.webp"));
-  assert.deepEqual([info.kind, info.alpha], ["VP8L", true]);
+test("the shadows drawn beforehand are pictures with transparency", () => {
+  for (const name of ["cover", "tuner"]) {
+    const info = formats.webp(read(WWW, "assets", "shadows", `${name}.webp`));
+    assert.deepEqual([info.kind, info.alpha], ["VP8L", true], name);
+  }
 });
 
 test("the default cover is transparent around its mark, so that as the background art it has no edge", () => {

@@ -91,6 +91,7 @@ def tray_picture():
 # of or behind it moves: name -> corner radii (top left, top right, bottom right, bottom left),
 # vertical offset, blur radius and opacity of a black CSS box-shadow.
 SHADOWS = {
+    "cover": ((12, 12, 12, 12), 14, 34, 0.38),
     "tuner": ((22, 22, 0, 0), -10, 30, 0.28),
 }
 

@@ -1,8 +1,9 @@
 "use strict";
-// The tuner panel's shadow drawn beforehand (a picture cut in nine around the panel) looks like
-// the box-shadow it stands for. A bare web view shows the page's own stylesheet on a grey ground
-// twice: as it is, and with the picture taken away and the box-shadow back; the two screenshots
-// must match, in both of the engine's ways of drawing.
+// The shadows drawn beforehand (pictures cut in nine around the cover and the tuner panel) look
+// like the box-shadows they stand for, and the cover cuts what it holds to its round corners as
+// a clipping box would. A bare web view shows the page's own stylesheet on a grey ground twice:
+// as it is, and with the pictures taken away, the box-shadows back and the cover clipping; the
+// two screenshots must match, in both of the engine's ways of drawing.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -14,18 +15,25 @@ const { artifactsDir } = require("./player");
 const BARE = path.join(paths.buildDir(), "bench", "bare_webview");
 const STYLES = pathToFileURL(path.join(paths.repoRoot, "www", "styles.css")).href;
 
-// The panel where it would be in the main window, on a ground light enough to show a shadow.
+// The boxes where they would be in the main window, on a ground light enough to show a shadow;
+// the cover holds a red box as big as it, whose corners show its clipping.
 const LAYOUT = `
   body { display: block; background: #7a7a7a; }
-  .tuner { position: absolute; bottom: 0; height: 250px; }`;
-const BOX_SHADOW = `
-  .tuner::before { display: none; }
+  .hero-section { position: absolute; top: 80px; height: 300px; }
+  .tuner { position: absolute; bottom: 0; height: 250px; }
+  .fill { position: absolute; inset: 0; background: #d4202e; }`;
+const BOX_SHADOWS = `
+  .art-container::before, .tuner::before { display: none; }
+  .art-container { overflow: hidden; box-shadow: 0 14px 34px rgba(0, 0, 0, 0.38); }
+  .art-container > * { clip-path: none !important; }
   .tuner { box-shadow: 0 -10px 30px rgba(0, 0, 0, 0.28), inset 0 1px 0 rgba(255, 255, 255, 0.07); }`;
 
-function page(folder, name, extra) {
+function page(folder, name, state, extra) {
   const file = path.join(folder, `${name}.html`);
   fs.writeFileSync(file, `<!doctype html><html><head><link rel="stylesheet" href="${STYLES}">` +
-    `<style>${LAYOUT}${extra}</style></head><body><section class="tuner"></section></body></html>`);
+    `<style>${LAYOUT}${extra}</style></head><body class="${state.body}"><section class="hero-section">` +
+    `<div class="art-container ${state.cover}"><div class="fill"></div></div></section>` +
+    '<section class="tuner"></section></body></html>');
   return pathToFileURL(file).href;
 }
 
@@ -51,39 +59,62 @@ async function settledShot(env, address) {
   }
 }
 
-// How far apart two shots are: the largest channel difference and how many pixels differ by
-// more than `slack` in any channel.
-function difference(a, b, slack) {
-  let largest = 0;
-  let off = 0;
+// The pixels that differ by more than `slack` levels in any channel: { x, y, by }.
+function differing(a, b, slack) {
+  const found = [];
   for (let i = 0; i < a.data.length; i += 3) {
-    const d = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
-    largest = Math.max(largest, d);
-    if (d > slack) off++;
+    const by = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
+    if (by > slack) found.push({ x: (i / 3) % a.width, y: Math.floor(i / 3 / a.width), by });
   }
-  return { largest, off };
+  return found;
+}
+
+// Whether a point lies inside a box, at most `band` px in from its sides or in the square of
+// `corner` px at one of its corners.
+function alongInnerEdge({ x, y }, box, band, corner) {
+  const [dx, dy] = [Math.min(x - box.left, box.right - x), Math.min(y - box.top, box.bottom - y)];
+  if (dx < 0 || dy < 0) return false;
+  return dx <= band || dy <= band || (dx <= corner && dy <= corner);
 }
 
 const MODES = [
   ["painted without compositing", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
   ["composited", {}],
 ];
+const STATES = [
+  ["at rest", { body: "", cover: "" }],
+  ["with the cover's music-server border", { body: "", cover: "music-server-active" }],
+  ["with the cover faded and shrunk while tuning", { body: "tuning", cover: "" }],
+];
 
 for (const [mode, env] of MODES) {
-  test(`the drawn panel shadow matches the box-shadow, ${mode}`, { timeout: 120000 }, async () => {
-    const folder = fs.mkdtempSync(path.join(artifactsDir("look"), "shadows-"));
-    const drawn = await settledShot(env, page(folder, "drawn", ""));
-    const reference = await settledShot(env, page(folder, "box-shadow", BOX_SHADOW));
-    drawn.writePng(path.join(folder, "drawn.png"));
-    reference.writePng(path.join(folder, "box-shadow.png"));
-    assert.equal(drawn.width, reference.width);
-    // The shadow is there at all: just above the panel the ground is darker than further up.
-    const at = (shot, y) => shot.data[(y * shot.width + Math.floor(shot.width / 2)) * 3];
-    const top = drawn.height - 250;
-    assert.ok(at(drawn, top - 4) < at(drawn, top - 80) - 15, "a shadow above the panel");
-    // Anti-aliased pixels along the rounded corners may differ; nothing else by more than 3.
-    const { largest, off } = difference(drawn, reference, 3);
-    assert.ok(off <= 80, `${off} pixels differ by more than 3 levels`);
-    assert.ok(largest <= 32, `the largest difference is ${largest} levels`);
-  });
+  for (const [name, state] of STATES) {
+    test(`the drawn shadows match the box-shadows ${name}, ${mode}`, { timeout: 120000 }, async () => {
+      const folder = fs.mkdtempSync(path.join(artifactsDir("look"), "shadows-"));
+      const drawn = await settledShot(env, page(folder, "drawn", state, ""));
+      const reference = await settledShot(env, page(folder, "box-shadows", state, BOX_SHADOWS));
+      drawn.writePng(path.join(folder, "drawn.png"));
+      reference.writePng(path.join(folder, "box-shadows.png"));
+      assert.equal(drawn.width, reference.width);
+      // The shadows are there at all: below the cover and just above the panel the ground is
+      // darker than beside or above them.
+      const at = (shot, x, y) => shot.data[(y * shot.width + x) * 3];
+      const middle = Math.floor(drawn.width / 2);
+      assert.ok(at(drawn, middle, 385) < at(drawn, 5, 385) - 6, "a shadow below the cover");
+      const top = drawn.height - 250;
+      assert.ok(at(drawn, middle, top - 4) < at(drawn, middle, top - 80) - 15, "a shadow above the panel");
+      // Outside the cover only anti-aliased pixels at the panel's round corners may differ by
+      // more than 3 levels. Inside it, pixels along its edges and in its corners may, where a
+      // clipping box and a clip path round a part of a pixel either way, but not by as much as
+      // a corner cut to another radius would.
+      const half = 150 * (state.body === "tuning" ? 0.97 : 1);
+      const centre = { x: drawn.width / 2, y: 80 + 150 };
+      const cover = { left: centre.x - half, right: centre.x + half, top: centre.y - half, bottom: centre.y + half };
+      const off = differing(drawn, reference, 3);
+      const elsewhere = off.filter((point) => !alongInnerEdge(point, cover, 3, 14));
+      assert.ok(elsewhere.length <= 80, `${elsewhere.length} pixels differ by more than 3 levels, first ${JSON.stringify(elsewhere[0])}`);
+      const largest = Math.max(0, ...off.map((point) => point.by));
+      assert.ok(largest <= 64, `a pixel differs by ${largest} levels`);
+    });
+  }
 }

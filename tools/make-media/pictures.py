@@ -105,22 +105,18 @@ def rounded_box(x, y, w, h, radii):
 
 
 def shadow_geometry(radii, offset, blur):
-    """Where a box lies in its shadow picture and how the picture is cut in nine:
-    { outsets, slices } as (top, right, bottom, left) in pixels. The picture holds the shadow of
-    a box just big enough that its edges are straight past the corners' reach: the middle row
-    and column of cuts are 2 px, which a border image stretches to any larger box."""
+    """Where a box lies in its shadow picture: the outsets (top, right, bottom, left) from the
+    box to the picture's edges, and the box's size. The box is just big enough that its edges
+    run straight past the corners' reach, so a border image cut through its middle (2 px
+    there) stretches the picture to any larger box."""
     margin = 3 * blur // 2  # three standard deviations: a CSS blur radius is two
     reach = max(radii) + margin + abs(offset)
-    outsets = (margin - offset, margin, margin + offset, margin)
-    slices = tuple(side + reach for side in outsets)
-    return {"outsets": outsets, "slices": slices, "box": 2 * reach + 2}
+    return (margin - offset, margin, margin + offset, margin), 2 * reach + 2
 
 
 def shadow_picture(radii, offset, blur, opacity):
     """The shadow as a box-shadow draws it: blurred, offset, and only outside the box."""
-    geometry = shadow_geometry(radii, offset, blur)
-    top, right, bottom, left = geometry["outsets"]
-    box = geometry["box"]
+    (top, right, bottom, left), box = shadow_geometry(radii, offset, blur)
     width, height = left + box + right, top + box + bottom
     body = (f'<defs><filter id="b" filterUnits="userSpaceOnUse" x="0" y="0" width="{width}" '
             f'height="{height}"><feGaussianBlur stdDeviation="{blur / 2:g}"/></filter>'

@@ -23,27 +23,6 @@ const isLight = (c) => c.g > 100 && c.b > 100;
 // Also the faint, anti-aliased pixels of a 1 px white ring on the red.
 const isRing = (c) => c.g > 64 && c.b > 70;
 
-// Reads the window until `read(shot)` gives the same answer (compared as JSON) in two shots in
-// a row; answers { shot, value } of the last one. When it never does, the last shot is kept.
-async function steady(session, window, read, what, timeoutMs = 15000) {
-  let last = null;
-  let lastShot = null;
-  try {
-    return await until(what, async () => {
-      const shot = await session.screenshot(undefined, window);
-      lastShot = shot;
-      const value = read(shot);
-      const key = JSON.stringify(value);
-      const same = value !== null && value !== undefined && last === key;
-      last = key;
-      return same ? { shot, value } : null;
-    }, { timeoutMs, intervalMs: 150 });
-  } catch (error) {
-    lastShot?.writePng(path.join(artifactsDir("look"), `failed-${what.replace(/\W+/g, "-")}.png`));
-    throw error;
-  }
-}
-
 // The page as laid out: the logo bar, the tuner panel's top and the three action circles.
 function layout(shot, circle) {
   const logo = look.logoBar(shot);
@@ -122,7 +101,7 @@ async function clickUntil({ session, main }, what, locate, done) {
       assert.ok(at, `no control to click for ${what}`);
       await session.windows.click(at.cx, at.cy, { window: main });
     }
-    return steady(session, main, done, what, 5000).catch(() => null);
+    return look.steady(session, main, done, what, 5000).catch(() => null);
   }, { timeoutMs: 25000 });
 }
 
@@ -249,7 +228,7 @@ test("the main window and the mini window look as designed", async (t) => {
   });
 
   // Play through the tuner's play button, as a user starts the radio.
-  await steady(session, main, (s) => layout(s, SIZES[0].circle), "the page's layout");
+  await look.steady(session, main, (s) => layout(s, SIZES[0].circle), "the page's layout");
   await pressPlay({ session, main, player }, "Playing");
   await session.audio.waitForPlayback(20000);
 
@@ -264,7 +243,7 @@ test("the main window and the mini window look as designed", async (t) => {
         const bars = l && look.strayPixels(s, { x: s.width - 130, y: l.panelTop + 10, width: 50, height: 64 }, [(c) => colourDistance(c, "#ff6b6b") > 40], 0);
         return bars && bars.length > 12 ? l : null;
       };
-      const { shot, value: page } = await steady(session, main, playing, "the playing page at its new size");
+      const { shot, value: page } = await look.steady(session, main, playing, "the playing page at its new size");
       shot.writePng(path.join(dir, `${name}-playing.png`));
       checkPage(shot, page, name);
 
@@ -301,7 +280,7 @@ test("the main window and the mini window look as designed", async (t) => {
       const ids = await session.windows.search({ pid: player.app.pid, visible: true });
       return ids.find((id) => id !== main);
     }, { timeoutMs: 10000 });
-    const shot = (await steady(session, mini, (s) => (s.width === 340 && s.height === 124 ? s.dominantColour().hex : null), "the mini window")).shot;
+    const shot = (await look.steady(session, mini, (s) => (s.width === 340 && s.height === 124 ? s.dominantColour().hex : null), "the mini window")).shot;
     shot.writePng(path.join(dir, "mini.png"));
     const ground = shot.dominantColour();
     assert.ok(colourDistance(ground, MINI_GROUND) < 4, `the mini window's ground is ${ground.hex}`);

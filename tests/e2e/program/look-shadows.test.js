@@ -6,21 +6,27 @@
 // two screenshots must match, in both of the engine's ways of drawing.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
+const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { startSession, paths, until } = require("../support");
+const { startSession, paths } = require("../support");
 const { artifactsDir } = require("./player");
+const look = require("./look");
 
 const BARE = path.join(paths.buildDir(), "bench", "bare_webview");
 const STYLES = pathToFileURL(path.join(paths.repoRoot, "www", "styles.css")).href;
 
 // The boxes where they would be in the main window, on a ground light enough to show a shadow;
-// the cover holds a red box as big as it, whose corners show its clipping.
+// the cover (as high as its section, and square) holds a red box as big as it, whose corners
+// show its clipping.
+const COVER_TOP = 80;
+const COVER_SIZE = 300;
+const PANEL_HEIGHT = 250;
 const LAYOUT = `
   body { display: block; background: #7a7a7a; }
-  .hero-section { position: absolute; top: 80px; height: 300px; }
-  .tuner { position: absolute; bottom: 0; height: 250px; }
+  .hero-section { position: absolute; top: ${COVER_TOP}px; height: ${COVER_SIZE}px; }
+  .tuner { position: absolute; bottom: 0; height: ${PANEL_HEIGHT}px; }
   .fill { position: absolute; inset: 0; background: #d4202e; }`;
 const BOX_SHADOWS = `
   .art-container::before, .tuner::before { display: none; }
@@ -42,18 +48,10 @@ async function settledShot(env, address) {
   const session = await startSession({ audio: false });
   try {
     const view = session.spawn(BARE, [address], { name: "bare", env });
-    const [window] = await until("the bare window", async () => {
-      const found = await session.windows.search({ pid: view.pid, visible: true });
-      return found.length ? found : null;
-    }, { timeoutMs: 20000 });
-    let last = null;
-    return await until("a settled window", async () => {
-      const shot = await session.screenshot(undefined, window);
-      const foot = shot.data[((shot.height - 10) * shot.width + 10) * 3];
-      const same = foot < 60 && last !== null && Buffer.compare(shot.data, last.data) === 0;
-      last = shot;
-      return same ? shot : null;
-    }, { timeoutMs: 20000, intervalMs: 300 });
+    const window = await session.windows.find({ pid: view.pid, visible: true }, 20000);
+    const drawn = (shot) => shot.data[((shot.height - 10) * shot.width + 10) * 3] < 60
+      ? crypto.createHash("sha256").update(shot.data).digest("hex") : null;
+    return (await look.steady(session, window, drawn, "a settled window", 20000)).shot;
   } finally {
     await session.stop();
   }
@@ -100,15 +98,16 @@ for (const [mode, env] of MODES) {
       // darker than beside or above them.
       const at = (shot, x, y) => shot.data[(y * shot.width + x) * 3];
       const middle = Math.floor(drawn.width / 2);
-      assert.ok(at(drawn, middle, 385) < at(drawn, 5, 385) - 6, "a shadow below the cover");
-      const top = drawn.height - 250;
+      const below = COVER_TOP + COVER_SIZE + 5;
+      assert.ok(at(drawn, middle, below) < at(drawn, 5, below) - 6, "a shadow below the cover");
+      const top = drawn.height - PANEL_HEIGHT;
       assert.ok(at(drawn, middle, top - 4) < at(drawn, middle, top - 80) - 15, "a shadow above the panel");
       // Outside the cover only anti-aliased pixels at the panel's round corners may differ by
       // more than 3 levels. Inside it, pixels along its edges and in its corners may, where a
       // clipping box and a clip path round a part of a pixel either way, but not by as much as
       // a corner cut to another radius would.
-      const half = 150 * (state.body === "tuning" ? 0.97 : 1);
-      const centre = { x: drawn.width / 2, y: 80 + 150 };
+      const half = (COVER_SIZE / 2) * (state.body === "tuning" ? 0.97 : 1);
+      const centre = { x: drawn.width / 2, y: COVER_TOP + COVER_SIZE / 2 };
       const cover = { left: centre.x - half, right: centre.x + half, top: centre.y - half, bottom: centre.y + half };
       const off = differing(drawn, reference, 3);
       const elsewhere = off.filter((point) => !alongInnerEdge(point, cover, 3, 14));

@@ -1,8 +1,11 @@
 "use strict";
 // What the look tests read from a screenshot of the main window: the tuner panel's top edge,
 // round buttons found by their colour, the sheet over the page, and strips that must hold only
-// the background. Not a test file: look-*.test.js use it.
-const { colourDistance } = require("../support");
+// the background; and the wait for a window that has stopped changing. Not a test file:
+// look-*.test.js use it.
+const path = require("node:path");
+const { colourDistance, until } = require("../support");
+const { artifactsDir } = require("./player");
 
 const BRAND_RED = { r: 0xd4, g: 0x20, b: 0x2e };
 const PANEL_TOP = { r: 0x22, g: 0x15, b: 0x18 };
@@ -192,7 +195,28 @@ function logoBar(shot) {
   return null;
 }
 
+// Reads the window until `read(shot)` gives the same answer (compared as JSON) in two shots in
+// a row; answers { shot, value } of the last one. When it never does, the last shot is kept.
+async function steady(session, window, read, what, timeoutMs = 15000) {
+  let last = null;
+  let lastShot = null;
+  try {
+    return await until(what, async () => {
+      const shot = await session.screenshot(undefined, window);
+      lastShot = shot;
+      const value = read(shot);
+      const key = JSON.stringify(value);
+      const same = value !== null && value !== undefined && last === key;
+      last = key;
+      return same ? { shot, value } : null;
+    }, { timeoutMs, intervalMs: 150 });
+  } catch (error) {
+    lastShot?.writePng(path.join(artifactsDir("look"), `failed-${what.replace(/\W+/g, "-")}.png`));
+    throw error;
+  }
+}
+
 module.exports = {
-  BRAND_RED, PANEL_TOP, PANEL_BOTTOM, SHEET_ON_RED, SHEET_ON_PANEL, BACKDROP_ON_RED,
+  steady, BRAND_RED, PANEL_TOP, PANEL_BOTTOM, SHEET_ON_RED, SHEET_ON_PANEL, BACKDROP_ON_RED,
   over, hex, isDark, isPanelColour, darkTopInColumn, panelTop, sheetTop, components, circles, discs, actionCircles, strayPixels, logoBar,
 };

@@ -13,6 +13,7 @@ const ICON = "assets/icon.webp";
 // id, then what the element holds: tag, classes, absent classes, text (trimmed), text start,
 // attributes and the label of an action button.
 const ELEMENTS = [
+  ["bg-art-frame", { classes: ["bg-art-frame"] }],
   ["bg-art", { classes: ["bg-art"], text: "" }],
   ["splash-screen", { classes: ["splash-screen"] }],
   ["splash-content", {}],
@@ -134,6 +135,16 @@ test("every element of the screen and the sheets is there once, in document orde
       assert.equal(element.querySelector(".action-ic svg").getAttribute("viewBox"), "0 0 24 24", `${id} icon`);
     }
   }
+});
+
+// The stylesheet lays the header, the logo bar, the main area and the tuner panel out as the
+// rows of the body, in this order; the art's frame spans the first three.
+test("the body holds the art in its frame, the page's parts in order and the sheets", () => {
+  const document = loadPage();
+  assert.deepEqual([...document.body.children].filter((element) => element.tagName !== "SCRIPT").map((element) => element.id),
+    ["bg-art-frame", "splash-screen", "app-header", "logo-container", "main", "tuner", "history-overlay", "eq-overlay",
+      "band-overlay", "info-sheet-overlay", "update-overlay", "debug-console"]);
+  assert.deepEqual([...document.getElementById("bg-art-frame").children].map((element) => element.id), ["bg-art"]);
 });
 
 test("the header texts, the logos, the tuner lines and the level bars", () => {

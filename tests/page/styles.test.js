@@ -204,7 +204,8 @@ test("windows at most 740 px high get the smaller cover and action circles", () 
   assert.deepEqual([rule(".hero-section").get("flex"), rule(".hero-section").get("min-height"),
     rule(".art-container").get("max-height"), rule(".art-container").get("aspect-ratio")],
   ["0 1 auto", "0", "100%", "1 / 1"]);
-  assert.equal(rule(".tuner").get("flex"), "none", "the tuner panel never shrinks");
+  assert.equal(rule("body").get("grid-template-rows"), "auto auto minmax(0, 1fr) auto",
+    "the main area takes the free height and gives way, the tuner panel never shrinks");
 });
 
 // The real page with the stylesheet inline, for computed styles.

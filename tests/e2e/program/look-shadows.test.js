@@ -10,11 +10,10 @@ const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { startSession, paths } = require("../support");
+const { paths } = require("../support");
 const { artifactsDir } = require("./player");
 const look = require("./look");
 
-const BARE = path.join(paths.buildDir(), "bench", "bare_webview");
 const STYLES = pathToFileURL(path.join(paths.repoRoot, "www", "styles.css")).href;
 
 // The boxes where they would be in the main window, on a ground light enough to show a shadow;
@@ -44,27 +43,9 @@ function page(folder, name, state, extra) {
 }
 
 // The window once it shows the dark panel at its foot and two shots in a row are the same.
-async function settledShot(env, address) {
-  const session = await startSession({ audio: false });
-  try {
-    const view = session.spawn(BARE, [address], { name: "bare", env });
-    const window = await session.windows.find({ pid: view.pid, visible: true }, 20000);
-    const drawn = (shot) => shot.data[((shot.height - 10) * shot.width + 10) * 3] < 60
-      ? crypto.createHash("sha256").update(shot.data).digest("hex") : null;
-    return (await look.steady(session, window, drawn, "a settled window", 20000)).shot;
-  } finally {
-    await session.stop();
-  }
-}
-
-// The pixels that differ by more than `slack` levels in any channel: { x, y, by }.
-function differing(a, b, slack) {
-  const found = [];
-  for (let i = 0; i < a.data.length; i += 3) {
-    const by = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
-    if (by > slack) found.push({ x: (i / 3) % a.width, y: Math.floor(i / 3 / a.width), by });
-  }
-  return found;
+function settledShot(env, address) {
+  return look.bareShot(env, address, (shot) => (shot.data[((shot.height - 10) * shot.width + 10) * 3] < 60
+    ? crypto.createHash("sha256").update(shot.data).digest("hex") : null));
 }
 
 // Whether a point lies inside a box, at most `band` px in from its sides or in the square of
@@ -75,17 +56,13 @@ function alongInnerEdge({ x, y }, box, band, corner) {
   return dx <= band || dy <= band || (dx <= corner && dy <= corner);
 }
 
-const MODES = [
-  ["painted without compositing", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
-  ["composited", {}],
-];
 const STATES = [
   ["at rest", { body: "", cover: "" }],
   ["with the cover's music-server border", { body: "", cover: "music-server-active" }],
   ["with the cover faded and shrunk while tuning", { body: "tuning", cover: "" }],
 ];
 
-for (const [mode, env] of MODES) {
+for (const [mode, env] of look.DRAWING_MODES) {
   for (const [name, state] of STATES) {
     test(`the drawn shadows match the box-shadows ${name}, ${mode}`, { timeout: 120000 }, async () => {
       const folder = fs.mkdtempSync(path.join(artifactsDir("look"), "shadows-"));
@@ -109,7 +86,7 @@ for (const [mode, env] of MODES) {
       const half = (COVER_SIZE / 2) * (state.body === "tuning" ? 0.97 : 1);
       const centre = { x: drawn.width / 2, y: COVER_TOP + COVER_SIZE / 2 };
       const cover = { left: centre.x - half, right: centre.x + half, top: centre.y - half, bottom: centre.y + half };
-      const off = differing(drawn, reference, 3);
+      const off = look.differing(drawn, reference, 3);
       const elsewhere = off.filter((point) => !alongInnerEdge(point, cover, 3, 14));
       assert.ok(elsewhere.length <= 80, `${elsewhere.length} pixels differ by more than 3 levels, first ${JSON.stringify(elsewhere[0])}`);
       const largest = Math.max(0, ...off.map((point) => point.by));

@@ -1,10 +1,10 @@
 "use strict";
 // What the look tests read from a screenshot of the main window: the tuner panel's top edge,
 // round buttons found by their colour, the sheet over the page, and strips that must hold only
-// the background; and the wait for a window that has stopped changing. Not a test file:
-// look-*.test.js use it.
+// the background; the wait for a window that has stopped changing, a bare web view's shot of a
+// page and the pixels two shots differ in. Not a test file: look-*.test.js use it.
 const path = require("node:path");
-const { colourDistance, until } = require("../support");
+const { colourDistance, until, startSession, paths } = require("../support");
 const { artifactsDir } = require("./player");
 
 const BRAND_RED = { r: 0xd4, g: 0x20, b: 0x2e };
@@ -216,7 +216,37 @@ async function steady(session, window, read, what, timeoutMs = 15000) {
   }
 }
 
+const BARE = path.join(paths.buildDir(), "bench", "bare_webview");
+// The engine's two ways of drawing, as the environment of a bare web view chooses them.
+const DRAWING_MODES = [
+  ["painted without compositing", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
+  ["composited", {}],
+];
+
+// A bare web view's window showing `address`, once `read(shot)` gives one answer in two shots
+// in a row; `env` chooses the engine's way of drawing.
+async function bareShot(env, address, read) {
+  const session = await startSession({ audio: false });
+  try {
+    const view = session.spawn(BARE, [address], { name: "bare", env });
+    const window = await session.windows.find({ pid: view.pid, visible: true }, 20000);
+    return (await steady(session, window, read, "a settled window", 20000)).shot;
+  } finally {
+    await session.stop();
+  }
+}
+
+// The pixels that differ by more than `slack` levels in any channel: { x, y, by }.
+function differing(a, b, slack) {
+  const found = [];
+  for (let i = 0; i < a.data.length; i += 3) {
+    const by = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
+    if (by > slack) found.push({ x: (i / 3) % a.width, y: Math.floor(i / 3 / a.width), by });
+  }
+  return found;
+}
+
 module.exports = {
-  steady, BRAND_RED, PANEL_TOP, PANEL_BOTTOM, SHEET_ON_RED, SHEET_ON_PANEL, BACKDROP_ON_RED,
+  steady, bareShot, differing, DRAWING_MODES, BRAND_RED, PANEL_TOP, PANEL_BOTTOM, SHEET_ON_RED, SHEET_ON_PANEL, BACKDROP_ON_RED,
   over, hex, isDark, isPanelColour, darkTopInColumn, panelTop, sheetTop, components, circles, discs, actionCircles, strayPixels, logoBar,
 };

@@ -63,6 +63,8 @@ test("every face has glyphs for German and Cyrillic text", () => {
 
 const PICTURES = [
   ["assets/icon.webp", 1119, 1025],
+  // The dial's box of the icon, in grey.
+  ["assets/art.webp", 761, 761],
   ["assets/logo.webp", 6823, 890],
   ["assets/zentrova_logo@4x.webp", 4150, 794],
   ["assets/zentrovaradio_icon@4x.webp", 1119, 1025],

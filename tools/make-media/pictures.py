@@ -6,6 +6,7 @@ fonts.py), rendered by librsvg and packed as PNG, WebP, ICO and ICNS.
 """
 
 import json
+import math
 import os
 import struct
 
@@ -28,17 +29,32 @@ def grey(colour):
     return f"#{level:02x}{level:02x}{level:02x}"
 
 
-def cover(ground=BRAND_RED):
+COVER_SIZE = (1119, 1025)
+COVER_DIAL = (1119 / 2, 1025 / 2 + 20, 380)
+
+
+def dial_box():
+    """The whole pixels the cover's dial covers: left, top and side."""
+    cx, cy, r = COVER_DIAL
+    left, top = math.floor(cx - r), math.floor(cy - r)
+    return left, top, math.ceil(cx + r) - left
+
+
+def cover(ground=BRAND_RED, crop=None):
     """The default cover, 1119 x 1025: the dial in white on a disc of the brand red. Outside
     the dial's ring the picture is transparent, so that as the page's background art it shows
     no edge. The background art is the same picture in grey, drawn so, for a filter would be
-    worked out again each time the moving art is drawn."""
-    w, h = 1119, 1025
-    cx, cy, r = w / 2, h / 2 + 20, 380
+    worked out again each time the moving art is drawn, and cut to the dial's box (crop), for
+    each step of the art repaints all of its box."""
+    cx, cy, r = COVER_DIAL
     # The disc reaches the middle of the ring (13 % of the radius wide), under its white.
     body = (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r * (1 - 0.13 / 2):g}" fill="{ground}"/>'
             + dial(cx, cy, r))
-    return render_png(svg(w, h, body), w, h)
+    if crop is None:
+        w, h = COVER_SIZE
+        return render_png(svg(w, h, body), w, h)
+    left, top, side = crop
+    return render_png(svg(side, side, body, view=f"{left} {top} {side} {side}"), side, side)
 
 
 def wordmark_line(width, height, words, emblem):
@@ -170,7 +186,7 @@ def main():
         os.path.join(ASSETS, "zentrova_logo@4x.webp"): png_to_webp(
             wordmark_line(4150, 794, [("ZENTROVA", "Heavy")], emblem=True)),
         os.path.join(ASSETS, "moxlo_logo.svg"): moxlo_svg().encode(),
-        os.path.join(ASSETS, "art.webp"): png_to_webp(cover(grey(BRAND_RED))),
+        os.path.join(ASSETS, "art.webp"): png_to_webp(cover(grey(BRAND_RED), dial_box())),
         os.path.join(ASSETS, "moxlo_art.svg"): moxlo_svg("#ffffff").encode(),
         os.path.join(WWW, "manifest.json"): manifest(),
         os.path.join(ICONS, "32x32.png"): icon(32),

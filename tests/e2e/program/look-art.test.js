@@ -1,9 +1,10 @@
 "use strict";
-// The background art's frame ends just below the tuner panel's round upper corners, so that a
-// step of the art repaints nothing of the panel, and the window looks as it would without the
-// frame. A bare web view shows the page's own stylesheet with the art as one plain colour: as it
-// is, without the frame's clipping, and with the panel made see-through to show where the art
-// ends; in both of the engine's ways of drawing.
+// The background art repaints as little as it can and looks as it would otherwise. Its frame
+// ends just below the tuner panel's round upper corners, so that a step of the art repaints
+// nothing of the panel: a bare web view shows the page's own stylesheet with the art as one
+// plain colour as it is, without the frame's clipping, and with the panel made see-through to
+// show where the art ends. Its box holds only the dial of the picture: it must show the dial
+// where the whole picture would show it. In both of the engine's ways of drawing.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -17,7 +18,7 @@ const STYLES = pathToFileURL(path.join(paths.repoRoot, "www", "styles.css")).hre
 const PANEL_HEIGHT = 250;
 const CORNER = 22;
 const LAYOUT = `
-  .bg-art { opacity: 1; animation: none; background: #2060ff; }
+  .bg-art { left: 0; top: 0; width: 100vw; height: 100vh; opacity: 1; animation: none; background: #2060ff; }
   .app-header, .logo-container { height: 40px; }
   .tuner { height: ${PANEL_HEIGHT}px; }`;
 const UNFRAMED = ".bg-art-frame { overflow: visible; }";
@@ -28,10 +29,19 @@ const isArt = (shot, x, y) => {
   return shot.data[i + 2] > 150 && shot.data[i] < 80;
 };
 
-function page(folder, name, extra) {
+// The art held still, opaque, small enough for the window to hold all of its dial, and scaled
+// further than it ever is, so that a wrong centre of its scaling shows.
+const STILL = `.bg-art { --art-w: 60vw; --art-h: calc(60vw * 1025 / 1119); opacity: 1; animation: none;
+  transform: translate(7px, -5px) scale(1.5); }`;
+// The whole picture (in colour: the grey one is cut) in the box it would have.
+const WHOLE = `.bg-art { left: calc(50vw - var(--art-w) / 2); top: calc(50vh - var(--art-h) / 2);
+  width: var(--art-w); height: var(--art-h); transform-origin: 50% 50%;
+  background-image: url("${new URL("assets/icon.webp", STYLES).href}"); }`;
+
+function page(folder, name, extra, layout = LAYOUT) {
   const file = path.join(folder, `${name}.html`);
   fs.writeFileSync(file, `<!doctype html><html><head><link rel="stylesheet" href="${STYLES}">` +
-    `<style>${LAYOUT}${extra}</style></head><body><div class="bg-art-frame"><div class="bg-art"></div></div>` +
+    `<style>${layout}${extra}</style></head><body><div class="bg-art-frame"><div class="bg-art"></div></div>` +
     '<header class="app-header"></header><div class="logo-container"></div><main></main>' +
     '<section class="tuner"></section></body></html>');
   return pathToFileURL(file).href;
@@ -63,4 +73,32 @@ for (const [mode, env] of look.DRAWING_MODES) {
       const lastArtRow = [...Array(seen.height).keys()].filter((y) => isArt(seen, column, y)).at(-1);
       assert.equal(lastArtRow, panelTop + CORNER - 1, "the art's last row under the panel");
     });
+}
+
+// Where the dial's white lies: the middle of its pixels weighted by how white they are, and their
+// weight, or null before the page (whose ground is red) is drawn.
+function whiteOfDial(shot) {
+  if (shot.data[0] < 150 || shot.data[1] > 80) return null;
+  let [weight, x, y] = [0, 0, 0];
+  for (let i = 0; i < shot.data.length; i += 3) {
+    const w = Math.max(0, shot.data[i + 1] - 80);
+    weight += w;
+    x += w * ((i / 3) % shot.width);
+    y += w * Math.floor(i / 3 / shot.width);
+  }
+  return weight > 0 ? { x: x / weight, y: y / weight, weight } : null;
+}
+
+for (const [mode, env] of look.DRAWING_MODES) {
+  test(`the art's box shows the dial where the whole picture would, ${mode}`, { timeout: 120000 }, async () => {
+    const folder = fs.mkdtempSync(path.join(artifactsDir("look"), "art-box-"));
+    const cut = await look.bareShot(env, page(folder, "cut", "", STILL), whiteOfDial);
+    const whole = await look.bareShot(env, page(folder, "whole", WHOLE, STILL), whiteOfDial);
+    cut.writePng(path.join(folder, "cut.png"));
+    whole.writePng(path.join(folder, "whole.png"));
+    // The boxes are drawn from whole pixels, so the two dials may lie up to half a pixel apart.
+    const [a, b] = [whiteOfDial(cut), whiteOfDial(whole)];
+    assert.ok(Math.abs(a.x - b.x) <= 0.5 && Math.abs(a.y - b.y) <= 0.5, `the dial at ${a.x}, ${a.y}, not ${b.x}, ${b.y}`);
+    assert.ok(Math.abs(a.weight / b.weight - 1) <= 0.02, `the dial's white weighs ${a.weight}, not ${b.weight}`);
+  });
 }

@@ -63,8 +63,10 @@ for (const [mode, env] of look.DRAWING_MODES) {
         shots[name].writePng(path.join(folder, `${name}.png`));
       }
       const { framed, unframed } = shots;
-      const off = look.differing(framed, unframed, 0);
-      assert.equal(off.length, 0, `${off.length} pixels differ, first ${JSON.stringify(off[0])}`);
+      // Composited, the panel's top edge may be blended a few levels apart as the layers above
+      // the art are laid out differently; art lost beside the corners differs by far more.
+      const off = look.differing(framed, unframed, 8);
+      assert.equal(off.length, 0, `${off.length} pixels differ by more than 8 levels, first ${JSON.stringify(off[0])}`);
       // Beside the panel's corner the art shows through its shadow.
       const panelTop = framed.height - PANEL_HEIGHT;
       assert.ok(isArt(framed, 1, panelTop + 2), "the art beside the panel's corner");

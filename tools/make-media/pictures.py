@@ -30,14 +30,15 @@ def grey(colour):
 
 
 COVER_SIZE = (1119, 1025)
-COVER_DIAL = (1119 / 2, 1025 / 2 + 20, 380)
+COVER_DIAL = (COVER_SIZE[0] / 2, COVER_SIZE[1] / 2 + 20, 380)
 
 
 def dial_box():
-    """The whole pixels the cover's dial covers: left, top and side."""
+    """The whole pixels the cover's dial covers: left, top, width and height."""
     cx, cy, r = COVER_DIAL
     left, top = math.floor(cx - r), math.floor(cy - r)
-    return left, top, math.ceil(cx + r) - left
+    side = math.ceil(cx + r) - left
+    return left, top, side, side
 
 
 def cover(ground=BRAND_RED, crop=None):
@@ -50,11 +51,8 @@ def cover(ground=BRAND_RED, crop=None):
     # The disc reaches the middle of the ring (13 % of the radius wide), under its white.
     body = (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r * (1 - 0.13 / 2):g}" fill="{ground}"/>'
             + dial(cx, cy, r))
-    if crop is None:
-        w, h = COVER_SIZE
-        return render_png(svg(w, h, body), w, h)
-    left, top, side = crop
-    return render_png(svg(side, side, body, view=f"{left} {top} {side} {side}"), side, side)
+    left, top, w, h = crop or (0, 0, *COVER_SIZE)
+    return render_png(svg(w, h, body, view=f"{left} {top} {w} {h}"), w, h)
 
 
 def wordmark_line(width, height, words, emblem):

@@ -441,13 +441,23 @@ function bindUIEvents() {
 
 const JINGLE_URL = "sounds/zentrova/jingle1.mp3";
 let jingleStarted = false;
+// Held until it ends or fails: an element collected while its player starts is torn down under
+// the web view's media threads, which can hang the whole page.
+let jingle = null;
+
+function letGoOfJingle() {
+  jingle = null;
+}
 
 // Once per page life, beside the first load; a refusal (autoplay policy, missing file) is ignored.
 function playJingle() {
   if (jingleStarted) return;
   jingleStarted = true;
   try {
-    const started = new Audio(JINGLE_URL).play();
+    jingle = new Audio(JINGLE_URL);
+    jingle.addEventListener("ended", letGoOfJingle, { once: true });
+    jingle.addEventListener("error", letGoOfJingle, { once: true });
+    const started = jingle.play();
     if (started && typeof started.catch === "function") started.catch(() => {});
   } catch (error) {
     // Refused: the page goes on without it.

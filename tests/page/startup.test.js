@@ -2,6 +2,8 @@
 // The page start, the start-up sequence and the first load behind the splash.
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const v8 = require("node:v8");
+const vm = require("node:vm");
 const { scriptList, fixture } = require("./harness");
 const { appPage, serveAll, serveRadio, serveMusic, started, STATIONS, NOWPLAYING, SONG } = require("./app-page");
 
@@ -420,6 +422,34 @@ test("next and previous are given to the media controls on the desktop only", as
     serveAll(page);
     await started(page);
     assert.deepEqual([...page.media.handlers.keys()], actions, platform);
+  }
+});
+
+// A full collection of the test's heap, after the current job (WeakRef targets live to its end).
+async function collectGarbage() {
+  await new Promise((resolve) => setImmediate(resolve));
+  v8.setFlagsFromString("--expose-gc");
+  vm.runInNewContext("gc")();
+}
+
+test("the jingle's element lives until it ends or fails, however often the page's heap is collected", async () => {
+  for (const end of ["ended", "error"]) {
+    const page = orderPage();
+    const made = [];
+    const Audio = page.window.Audio;
+    page.window.Audio = function (...args) {
+      const element = new Audio(...args);
+      made.push(new WeakRef(element));
+      return element;
+    };
+    await started(page);
+    const jingle = made.find((ref) => ref.deref() && ref.deref().getAttribute("src") === "sounds/zentrova/jingle1.mp3");
+    assert.ok(jingle, `the jingle was made (${end})`);
+    await collectGarbage();
+    assert.ok(jingle.deref(), `the jingle's element still lives while it plays (${end})`);
+    page.fakeMedia.fire(jingle.deref(), end);
+    await collectGarbage();
+    assert.equal(jingle.deref(), undefined, `the page lets go of the jingle once it has ${end === "ended" ? "ended" : "failed"}`);
   }
 });
 

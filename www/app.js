@@ -453,15 +453,10 @@ function letGoOfJingle() {
 function playJingle() {
   if (jingleStarted) return;
   jingleStarted = true;
-  try {
-    jingle = new Audio(JINGLE_URL);
-    jingle.addEventListener("ended", letGoOfJingle, { once: true });
-    jingle.addEventListener("error", letGoOfJingle, { once: true });
-    const started = jingle.play();
-    if (started && typeof started.catch === "function") started.catch(() => {});
-  } catch (error) {
-    // Refused: the page goes on without it.
-  }
+  jingle = new Audio(JINGLE_URL);
+  jingle.addEventListener("ended", letGoOfJingle, { once: true });
+  jingle.addEventListener("error", letGoOfJingle, { once: true });
+  playMedia(jingle, () => {});
 }
 
 // ---- Band sheet ----

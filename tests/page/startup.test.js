@@ -425,11 +425,13 @@ test("next and previous are given to the media controls on the desktop only", as
   }
 });
 
+v8.setFlagsFromString("--expose-gc");
+const gc = vm.runInNewContext("gc");
+
 // A full collection of the test's heap, after the current job (WeakRef targets live to its end).
 async function collectGarbage() {
   await new Promise((resolve) => setImmediate(resolve));
-  v8.setFlagsFromString("--expose-gc");
-  vm.runInNewContext("gc")();
+  gc();
 }
 
 test("the jingle's element lives until it ends or fails, however often the page's heap is collected", async () => {

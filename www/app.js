@@ -137,11 +137,12 @@ function closeDebugConsole(event) {
 // ---- Ambient motion ----
 
 // The page's endless animations (the background art's drift, the level bars, the live dot, the
-// scanner, the title's marquee) move a pixel or less from one animation frame to the next, yet
-// each frame repaints their part of the window. They are held paused and moved on from a timer
-// instead, which looks the same: the background art, which covers the whole window,
-// BACKGROUND_FPS times a second, the others AMBIENT_FPS times. Each moves only while its style
-// lets it run; while the page is hidden nothing moves (the root has `motion-paused`).
+// scanner, the title's marquee) and the cover's crossfade move a little from one animation frame
+// to the next, yet each frame repaints their part of the window. They are held paused and moved
+// on from a timer instead, which looks the same: the background art, which covers the whole
+// window, BACKGROUND_FPS times a second, the others AMBIENT_FPS times; a crossfade ends once its
+// time is up. Each moves only while its style lets it run; while the page is hidden nothing moves
+// (the root has `motion-paused`).
 const AMBIENT_FPS = 30;
 const BACKGROUND_FPS = 10;
 const ambientSteps = new WeakMap();
@@ -150,6 +151,12 @@ let ambientTimer = null;
 function isEndless(animation) {
   const effect = animation.effect;
   return !!effect && typeof effect.getTiming === "function" && effect.getTiming().iterations === Infinity;
+}
+
+// The slideshow's pictures change by themselves, unlike the page's other transitions.
+function isCrossfade(animation) {
+  const target = animation.effect && animation.effect.target;
+  return !!target && !!target.classList && target.classList.contains("art-layer");
 }
 
 function runsByStyle(effect) {
@@ -162,7 +169,8 @@ function stepAmbientMotion() {
   const now = performance.now();
   const slack = 500 / AMBIENT_FPS;
   for (const animation of document.getAnimations()) {
-    if (!isEndless(animation) || animation.currentTime === null) continue;
+    const endless = isEndless(animation);
+    if (!(endless || isCrossfade(animation)) || animation.currentTime === null) continue;
     if (!ambientSteps.has(animation)) {
       animation.pause();
       ambientSteps.set(animation, now);
@@ -174,6 +182,7 @@ function stepAmbientMotion() {
     if (now - last < 1000 / fps - slack) continue;
     if (runsByStyle(animation.effect)) animation.currentTime += now - last;
     ambientSteps.set(animation, now);
+    if (!endless && animation.currentTime >= animation.effect.getComputedTiming().endTime) animation.finish();
   }
 }
 

@@ -51,14 +51,18 @@ function orderPage(options) {
 
 // A stand-in for one of the web view's CSS animations (jsdom runs none): its target, whether it
 // is endless, its time and how often the page set that.
-function animationOf(target, ms, { iterations = Infinity, pseudoElement = null } = {}) {
+function animationOf(target, ms, { iterations = Infinity, pseudoElement = null, endTime = Infinity } = {}) {
   let time = ms;
   return {
-    effect: { target, pseudoElement, getTiming: () => ({ iterations }) },
+    effect: { target, pseudoElement, getTiming: () => ({ iterations }), getComputedTiming: () => ({ endTime }) },
     paused: false,
+    finished: false,
     writes: 0,
     pause() {
       this.paused = true;
+    },
+    finish() {
+      this.finished = true;
     },
     get currentTime() {
       return time;
@@ -132,6 +136,29 @@ test("page start: endless animations are held paused and moved on from a timer, 
   assert.ok(moxlo.currentTime > 5240, "shown again they run on");
   setVisibility(page, "visible");
   assert.equal(ambientTimers().length, 1, "a second visible event starts no second timer");
+});
+
+test("page start: the cover's crossfade is moved on from the same timer, 30 times a second, and ends at its end", async () => {
+  const page = appPage();
+  serveAll(page);
+  const byId = (id) => page.document.getElementById(id);
+  const fadeIn = animationOf(byId("art-layer-front"), 0, { iterations: 1, endTime: 800 });
+  const fadeOut = animationOf(byId("art-layer-back"), 0, { iterations: 1, endTime: 800 });
+  const tuning = animationOf(byId("art-container"), 0, { iterations: 1, endTime: 250 });
+  let animations = [];
+  page.document.getAnimations = () => animations;
+  page.ready();
+  await page.tick(100);
+  animations = [fadeIn, fadeOut, tuning];
+  await page.tick(1000 / 30);
+  assert.deepEqual([fadeIn, fadeOut, tuning].map((a) => a.paused), [true, true, false], "the cover's own change runs by itself");
+  await page.tick(400);
+  near(fadeIn.currentTime, 400);
+  assert.ok(fadeIn.writes >= 11 && fadeIn.writes <= 12, `about 30 steps a second (${fadeIn.writes})`);
+  assert.equal(fadeIn.finished, false);
+  await page.tick(400 + 1000 / 30);
+  assert.deepEqual([fadeIn.finished, fadeOut.finished], [true, true], "both end by the step after their time is up");
+  assert.equal(tuning.writes, 0);
 });
 
 test("page start: dots and debug mirror at once, startApp 200 ms later", async () => {

@@ -147,6 +147,7 @@ const AMBIENT_FPS = 30;
 const BACKGROUND_FPS = 10;
 const ambientSteps = new WeakMap();
 let ambientTimer = null;
+let nextAmbientLook = 0;
 
 function isEndless(animation) {
   const effect = animation.effect;
@@ -164,26 +165,38 @@ function runsByStyle(effect) {
   return !/paused/.test(getComputedStyle(effect.target, effect.pseudoElement || null).animationPlayState);
 }
 
-// Moves each endless animation on by the time since its last step, once its interval is up.
+function stepsPerSecond(animation) {
+  const target = animation.effect.target;
+  return target && target.id === "bg-art" ? BACKGROUND_FPS : AMBIENT_FPS;
+}
+
+// Moves each endless animation on by the time since its last step, once its interval is up. The
+// page's animations are looked at as often as the fastest one that runs needs, so at rest (the
+// background art alone) BACKGROUND_FPS times a second; a new one is seen at the next look.
 function stepAmbientMotion() {
   const now = performance.now();
   const slack = 500 / AMBIENT_FPS;
+  if (now < nextAmbientLook - slack) return;
+  let fastest = BACKGROUND_FPS;
   for (const animation of document.getAnimations()) {
     const endless = isEndless(animation);
     if (!(endless || isCrossfade(animation)) || animation.currentTime === null) continue;
     if (!ambientSteps.has(animation)) {
       animation.pause();
       ambientSteps.set(animation, now);
+      fastest = AMBIENT_FPS;
       continue;
     }
     const last = ambientSteps.get(animation);
-    const target = animation.effect.target;
-    const fps = target && target.id === "bg-art" ? BACKGROUND_FPS : AMBIENT_FPS;
+    const fps = stepsPerSecond(animation);
+    const runs = runsByStyle(animation.effect);
+    if (runs) fastest = Math.max(fastest, fps);
     if (now - last < 1000 / fps - slack) continue;
-    if (runsByStyle(animation.effect)) animation.currentTime += now - last;
+    if (runs) animation.currentTime += now - last;
     ambientSteps.set(animation, now);
     if (!endless && animation.currentTime >= animation.effect.getComputedTiming().endTime) animation.finish();
   }
+  nextAmbientLook = now + 1000 / fastest;
 }
 
 function followPageVisibility() {

@@ -138,6 +138,36 @@ test("page start: endless animations are held paused and moved on from a timer, 
   assert.equal(ambientTimers().length, 1, "a second visible event starts no second timer");
 });
 
+test("page start: at rest, with only the background art running, the page looks at its animations 10 times a second", async () => {
+  const page = appPage();
+  serveAll(page);
+  const byId = (id) => page.document.getElementById(id);
+  const wander = animationOf(byId("bg-art"), 0);
+  const bar = animationOf(byId("equalizer-container").firstElementChild, 0);
+  byId("equalizer-container").firstElementChild.style.animationPlayState = "paused";
+  let looks = 0;
+  page.document.getAnimations = () => {
+    looks += 1;
+    return [wander, bar];
+  };
+  page.ready();
+  await page.tick(200);
+  looks = 0;
+  const steps = wander.writes;
+  await page.tick(1000);
+  assert.ok(looks >= 10 && looks <= 11, `${looks} looks in a second`);
+  assert.equal(wander.writes - steps, looks, "the art moves at each look");
+
+  byId("equalizer-container").firstElementChild.style.animationPlayState = "running";
+  await page.tick(100);
+  const moved = bar.currentTime;
+  assert.ok(moved > 0, "a bar that may run again is seen at the next look");
+  looks = 0;
+  await page.tick(1000);
+  assert.ok(looks >= 29 && looks <= 30, `then 30 looks a second (${looks})`);
+  near(bar.currentTime, moved + 1000);
+});
+
 test("page start: the cover's crossfade is moved on from the same timer, 30 times a second, and ends at its end", async () => {
   const page = appPage();
   serveAll(page);
@@ -150,7 +180,7 @@ test("page start: the cover's crossfade is moved on from the same timer, 30 time
   page.ready();
   await page.tick(100);
   animations = [fadeIn, fadeOut, tuning];
-  await page.tick(1000 / 30);
+  await page.tick(100);
   assert.deepEqual([fadeIn, fadeOut, tuning].map((a) => a.paused), [true, true, false], "the cover's own change runs by itself");
   await page.tick(400);
   near(fadeIn.currentTime, 400);

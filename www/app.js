@@ -157,7 +157,7 @@ function isEndless(animation) {
 // The slideshow's pictures change by themselves, unlike the page's other transitions.
 function isCrossfade(animation) {
   const target = animation.effect && animation.effect.target;
-  return !!target && !!target.classList && target.classList.contains("art-layer");
+  return !!target && target.classList.contains("art-layer");
 }
 
 function runsByStyle(effect) {
@@ -170,9 +170,10 @@ function stepsPerSecond(animation) {
   return target && target.id === "bg-art" ? BACKGROUND_FPS : AMBIENT_FPS;
 }
 
-// Moves each endless animation on by the time since its last step, once its interval is up. The
-// page's animations are looked at as often as the fastest one that runs needs, so at rest (the
-// background art alone) BACKGROUND_FPS times a second; a new one is seen at the next look.
+// Moves each endless animation and crossfade on by the time since its last step, once its
+// interval is up. The page's animations are looked at as often as the fastest one that runs
+// needs, so at rest (the background art alone) BACKGROUND_FPS times a second; a new one is seen
+// at the next look.
 function stepAmbientMotion() {
   const now = performance.now();
   const slack = 500 / AMBIENT_FPS;

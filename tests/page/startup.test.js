@@ -74,6 +74,13 @@ function animationOf(target, ms, { iterations = Infinity, pseudoElement = null, 
   };
 }
 
+// The app's page, served, for the tests of its ambient motion.
+function motionPage() {
+  const page = appPage();
+  serveAll(page);
+  return { page, byId: (id) => page.document.getElementById(id) };
+}
+
 // Times of the timer's steps are a third of 100 ms apart: equal to within a millisecond.
 function near(actual, expected) {
   assert.ok(Math.abs(actual - expected) < 1, `${actual} is not ${expected}`);
@@ -85,9 +92,7 @@ function setVisibility(page, state) {
 }
 
 test("page start: endless animations are held paused and moved on from a timer, the background art's 10 times a second", async () => {
-  const page = appPage();
-  serveAll(page);
-  const byId = (id) => page.document.getElementById(id);
+  const { page, byId } = motionPage();
   const wander = animationOf(byId("bg-art"), 250);
   const bar = animationOf(byId("equalizer-container").firstElementChild, 40);
   const scan = animationOf(byId("equalizer-container"), 0, { pseudoElement: "::after" });
@@ -139,9 +144,7 @@ test("page start: endless animations are held paused and moved on from a timer, 
 });
 
 test("page start: at rest, with only the background art running, the page looks at its animations 10 times a second", async () => {
-  const page = appPage();
-  serveAll(page);
-  const byId = (id) => page.document.getElementById(id);
+  const { page, byId } = motionPage();
   const wander = animationOf(byId("bg-art"), 0);
   const bar = animationOf(byId("equalizer-container").firstElementChild, 0);
   byId("equalizer-container").firstElementChild.style.animationPlayState = "paused";
@@ -169,9 +172,7 @@ test("page start: at rest, with only the background art running, the page looks 
 });
 
 test("page start: the cover's crossfade is moved on from the same timer, 30 times a second, and ends at its end", async () => {
-  const page = appPage();
-  serveAll(page);
-  const byId = (id) => page.document.getElementById(id);
+  const { page, byId } = motionPage();
   const fadeIn = animationOf(byId("art-layer-front"), 0, { iterations: 1, endTime: 800 });
   const fadeOut = animationOf(byId("art-layer-back"), 0, { iterations: 1, endTime: 800 });
   const tuning = animationOf(byId("art-container"), 0, { iterations: 1, endTime: 250 });

@@ -72,6 +72,12 @@ module.exports = [
     rules: scriptRules,
   },
   {
+    // The bare window's stand-in for the native bridge, run before the page's scripts.
+    files: ["bench/bare-page/**/*.js"],
+    languageOptions: { sourceType: "script", ecmaVersion: 2022, globals: { ...globals.browser } },
+    rules: scriptRules,
+  },
+  {
     // The invoke benchmark's pages: browser scripts sharing bench.js.
     files: ["bench/invoke-page/**/*.js"],
     languageOptions: {

@@ -1,5 +1,7 @@
 // The yardstick of the benchmarks: a bare GTK window with one WebKitWebView on the default web
-// context, showing the page given as a file address, and nothing else. With a stream address
+// context, showing the page given as a file address, and nothing else; a script file given with
+// --script runs first in its top frame (the bench's stand-in for the program's HTTP bridge, without
+// which the page cannot reach its servers). With a stream address
 // it plays that stream in the page at SIGUSR1 (playback allowed without a gesture, the
 // stand-in's certificate trusted for 127.0.0.1): through the page's own player, as a press of
 // its play button with the stream as every station's address, so that the page shows what it
@@ -24,16 +26,29 @@ struct Options {
     const char* page = nullptr;
     const char* stream = nullptr;
     const char* certificate = nullptr;
+    const char* script = nullptr;
 };
 
+using platform::ownership::CharPtr;
 using platform::ownership::ErrorSlot;
 using platform::ownership::GObjectPtr;
+
+// The member that a flag with a value sets, or null for any other argument.
+const char* Options::*flag_member(const std::string& arg) {
+    if (arg == "--play") {
+        return &Options::stream;
+    }
+    if (arg == "--cert") {
+        return &Options::certificate;
+    }
+    return arg == "--script" ? &Options::script : nullptr;
+}
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--play" || arg == "--cert") && i + 1 < argc) {
-            (arg == "--play" ? options.stream : options.certificate) = argv[++i];
+        if (auto member = flag_member(arg); member != nullptr && i + 1 < argc) {
+            options.*member = argv[++i];
         } else if (options.page == nullptr && arg.rfind("--", 0) != 0) {
             options.page = argv[i];
         } else {
@@ -89,6 +104,26 @@ bool trust(const char* certificate_file) {
     return true;
 }
 
+// A content manager whose pages run the script of this file first; null when it cannot be read.
+GObjectPtr<WebKitUserContentManager> content_with(const char* script_file) {
+    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    if (script_file == nullptr) {
+        return content;
+    }
+    ErrorSlot error;
+    gchar* text = nullptr;
+    if (g_file_get_contents(script_file, &text, nullptr, error.out()) == FALSE) {
+        std::fprintf(stderr, "bare_webview: %s\n", error.message().c_str());
+        return {};
+    }
+    CharPtr source(text);
+    auto script = platform::ownership::Owned<WebKitUserScript, webkit_user_script_unref>(
+        webkit_user_script_new(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
+    return content;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,11 +131,15 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: bare_webview <file address of the page> [--play <stream address>] "
-                     "[--cert <PEM file>]\n");
+                     "[--cert <PEM file>] [--script <file run first>]\n");
         return 2;
     }
     gtk_init(nullptr, nullptr);
     if (options.certificate != nullptr && !trust(options.certificate)) {
+        return 1;
+    }
+    GObjectPtr<WebKitUserContentManager> content = content_with(options.script);
+    if (!content) {
         return 1;
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -109,7 +148,8 @@ int main(int argc, char** argv) {
     auto policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     GtkWidget* view =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies.get(), nullptr));
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies.get(),
+                                "user-content-manager", content.get(), nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
     Player player{WEBKIT_WEB_VIEW(view), options.stream};
     if (options.stream != nullptr) {

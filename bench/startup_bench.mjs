@@ -2,7 +2,10 @@
 // to the main page's DOMContentLoaded, resident memory of all processes (UI, WebKitWebProcess,
 // WebKitNetworkProcess) a few seconds later, resident and proportional memory after 10 s of
 // playing the same stream, and the CPU time all of them take in 30 s each while the window is
-// visible at rest, visible and playing, and hidden and playing. Each start gets a fresh desktop
+// visible at rest, visible and playing, and hidden and playing. The bare window's page reaches the
+// stand-in servers through bench/bare-page/bridge.js, the page's own fetch in the shape of the
+// program's HTTP bridge, so both pages show and cache the same stations, songs and pictures; each
+// start waits until its page has asked for now playing. Each start gets a fresh desktop
 // session of the end-to-end toolkit (display, window manager, bus, notification area, sound
 // server) and the stand-in servers; prints medians, their ratios and the spread of the ratios
 // of the single runs. The X server's CPU time in the same spans is printed beside, for it draws
@@ -107,6 +110,8 @@ async function measure(label, command, args, play) {
     if (at === null) throw new Error(`${label} never reached DOMContentLoaded`);
     const ms = Number(at - started) / 1e6;
     if (options["start-only"]) return { ms, names: family(app.pid).map(commandName), stream: null };
+    // Both pages must have their stations and songs, which they ask for right after loading.
+    await radio.waitForRequest({ path: /^\/api\/nowplaying/ }, 30000);
     await sleep(Number(options.settle));
     const idleKiB = residentKiB(family(app.pid));
     const xserver = session.xvfb.pid;
@@ -153,11 +158,12 @@ async function playProgram(session) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = { program: [], bare: [] };
 const certificate = path.join(paths.devRadioState(), "tls", "server.pem");
+const bridge = path.join(paths.repoRoot, "bench", "bare-page", "bridge.js");
 for (let run = 0; run < Number(options.runs); run++) {
   const mine = await measure("program", options.program, [], playProgram);
   results.program.push(mine);
   const playing = mine.stream === null ? [] : ["--play", mine.stream];
-  const bare = await measure("bare", options.bare, [options.page, ...playing, "--cert", certificate],
+  const bare = await measure("bare", options.bare, [options.page, ...playing, "--cert", certificate, "--script", bridge],
     async (session, app) => process.kill(app.pid, "SIGUSR1"));
   if (bare.stream !== mine.stream) throw new Error(`the bare window played ${bare.stream}, not ${mine.stream}`);
   results.bare.push(bare);

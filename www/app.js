@@ -200,15 +200,23 @@ function stepAmbientMotion() {
   nextAmbientLook = now + 1000 / fastest;
 }
 
+// Each look arms the timer for the next one, so that nothing wakes the page in between.
+function lookAtAmbientMotion() {
+  try {
+    stepAmbientMotion();
+  } finally {
+    ambientTimer = setTimeout(lookAtAmbientMotion, Math.max(0, nextAmbientLook - performance.now()));
+  }
+}
+
 function followPageVisibility() {
   const hidden = document.visibilityState === "hidden";
   document.documentElement.classList.toggle("motion-paused", hidden);
   if (hidden && ambientTimer !== null) {
-    clearInterval(ambientTimer);
+    clearTimeout(ambientTimer);
     ambientTimer = null;
   } else if (!hidden && ambientTimer === null) {
-    stepAmbientMotion();
-    ambientTimer = setInterval(stepAmbientMotion, 1000 / AMBIENT_FPS);
+    lookAtAmbientMotion();
   }
 }
 

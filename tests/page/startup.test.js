@@ -133,7 +133,8 @@ test("page start: endless animations are held paused and moved on from a timer, 
   const writes = [moxlo, bar, scan].map((a) => a.writes);
   await page.tick(5000);
   assert.deepEqual([moxlo, bar, scan].map((a) => a.writes), writes, "and none is moved on");
-  const ambientTimers = () => page.clock.pending().filter((timer) => Math.abs(timer.every - 1000 / 30) < 1);
+  // the ambient timer is a timeout for the next look, at most a tenth of a second ahead
+  const ambientTimers = () => page.clock.pending().filter((timer) => timer.every === 0 && timer.in <= 100);
   assert.deepEqual(ambientTimers(), [], "no timer runs for them");
   setVisibility(page, "visible");
   assert.equal(root.classList.contains("motion-paused"), false);
@@ -153,13 +154,21 @@ test("page start: at rest, with only the background art running, the page looks 
     looks += 1;
     return [wander, bar];
   };
+  let wakes = 0;
+  for (const name of ["setTimeout", "setInterval"]) {
+    const arm = page.window[name];
+    page.window[name] = (fn, ms, ...args) => arm(() => { wakes += 1; fn(...args); }, ms);
+  }
   page.ready();
-  await page.tick(200);
+  await page.tick(3000);
   looks = 0;
+  wakes = 0;
   const steps = wander.writes;
   await page.tick(1000);
   assert.ok(looks >= 10 && looks <= 11, `${looks} looks in a second`);
   assert.equal(wander.writes - steps, looks, "the art moves at each look");
+  // besides the looks only the data's check of late answers, twice a second
+  assert.ok(wakes <= looks + 2, `no timer wakes the page in between (${wakes} wakes)`);
 
   byId("equalizer-container").firstElementChild.style.animationPlayState = "running";
   await page.tick(100);

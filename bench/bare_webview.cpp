@@ -1,12 +1,12 @@
 // The yardstick of the benchmarks: a bare GTK window with one WebKitWebView on the default web
 // context, showing the page given as a file address, and nothing else; a script file given with
-// --script runs first in its top frame (the bench's stand-in for the program's HTTP bridge, without
-// which the page cannot reach its servers). With a stream address
-// it plays that stream in the page at SIGUSR1 (playback allowed without a gesture, the
-// stand-in's certificate trusted for 127.0.0.1): through the page's own player, as a press of
-// its play button with the stream as every station's address, so that the page shows what it
-// shows while it plays (else, on a page without that player, in an audio element of its own).
-// A close hides the window as the program's does; SIGTERM ends it.
+// --script runs first in its top frame (the bench's stand-in for the program's HTTP bridge,
+// without which the page cannot reach its servers). With a stream address it plays that stream
+// in the page at SIGUSR1 (playback allowed without a gesture, the stand-in's certificate trusted
+// for 127.0.0.1): through the page's own player, as a press of its play button with the stream
+// as every station's address, so that the page shows what it shows while it plays (else, on a
+// page without that player, in an audio element of its own). A close hides the window as the
+// program's does; SIGTERM ends it.
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

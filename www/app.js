@@ -147,7 +147,6 @@ const AMBIENT_FPS = 30;
 const BACKGROUND_FPS = 10;
 const ambientSteps = new WeakMap();
 let ambientTimer = null;
-let nextAmbientLook = 0;
 
 function isEndless(animation) {
   const effect = animation.effect;
@@ -171,13 +170,12 @@ function stepsPerSecond(animation) {
 }
 
 // Moves each endless animation and crossfade on by the time since its last step, once its
-// interval is up. The page's animations are looked at as often as the fastest one that runs
-// needs, so at rest (the background art alone) BACKGROUND_FPS times a second; a new one is seen
-// at the next look.
+// interval is up, and answers the time until the next look: as often as the fastest one that
+// runs needs, so at rest (the background art alone) BACKGROUND_FPS times a second; a new one is
+// seen at the next look.
 function stepAmbientMotion() {
   const now = performance.now();
   const slack = 500 / AMBIENT_FPS;
-  if (now < nextAmbientLook - slack) return;
   let fastest = BACKGROUND_FPS;
   for (const animation of document.getAnimations()) {
     const endless = isEndless(animation);
@@ -197,15 +195,16 @@ function stepAmbientMotion() {
     ambientSteps.set(animation, now);
     if (!endless && animation.currentTime >= animation.effect.getComputedTiming().endTime) animation.finish();
   }
-  nextAmbientLook = now + 1000 / fastest;
+  return 1000 / fastest;
 }
 
 // Each look arms the timer for the next one, so that nothing wakes the page in between.
 function lookAtAmbientMotion() {
+  let wait = 1000 / AMBIENT_FPS;
   try {
-    stepAmbientMotion();
+    wait = stepAmbientMotion();
   } finally {
-    ambientTimer = setTimeout(lookAtAmbientMotion, Math.max(0, nextAmbientLook - performance.now()));
+    ambientTimer = setTimeout(lookAtAmbientMotion, wait);
   }
 }
 

@@ -29,10 +29,8 @@
       init.body = JSON.stringify(opts.data);
     }
     const response = await fetch(opts.url, init);
-    const headers = {};
-    response.headers.forEach((value, name) => {
-      headers[name.toLowerCase()] = value;
-    });
+    // Headers lists its names in lower case.
+    const headers = Object.fromEntries(response.headers);
     return { status: response.status, headers, data: await body(response, opts.responseType), url: response.url };
   }
 

@@ -2,6 +2,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { createPage, fixture, plain, START_MS } = require("./harness");
+const { appPage, serveAll, started } = require("./app-page");
 
 const NOW = START_MS / 1000;
 const RADIO = "https://127.0.0.1:8443/api";
@@ -482,4 +483,46 @@ test("station refresh on visibility: runs when the page becomes visible, not whe
   assert.equal(page.dm.stations[0].name, "ZENTROVA Neu");
   assert.equal(page.dm.activeStationId, 3, "no hub or dial yet: only the data changes");
   assert.equal(page.screenRefreshes, 1);
+});
+
+// Station answers of which no entry has a numeric id.
+const UNUSABLE_STATION_ANSWERS = [
+  ["ids as text", [{ ...station(2), id: "2" }, { ...station(4), id: "4" }]],
+  ["ids null", [station(null), { ...station(5), id: null }]],
+  ["ids missing", [{ name: "ZENTROVA Ohne", shortcode: "zentrova_ohne", listen_url: "https://127.0.0.1:8443/o.mp3" }]],
+  ["mixed, nothing usable", [{ ...station(2), id: "2" }, station(null), { name: "No Id" }, null, "text", 4]],
+];
+
+test("a first station answer without a usable entry gives the fallback stations", async () => {
+  for (const [name, answer] of UNUSABLE_STATION_ANSWERS) {
+    const page = appPage();
+    serveAll(page);
+    page.http.on(STATIONS, { data: answer });
+    await started(page);
+    assert.deepEqual(page.plain("dataManager.stations.map((s) => s.id)"), [2, 4, 5, 6], name);
+    const failure = page.logs.find((e) => e.args[0] === "[DataManager] Load Failed:");
+    assert.equal(failure && failure.args[1].message, "No stations found", name);
+    assert.equal(page.document.getElementById("status-pill").textContent, "Offline - Demo-Daten", name);
+    assert.equal(page.eval("hub.tuned.nowPlaying.title"), "Demo Mode (Main)", name);
+  }
+});
+
+test("a station refresh without a usable entry leaves the list, the channels and the play button as they were", async () => {
+  for (const [name, answer] of UNUSABLE_STATION_ANSWERS) {
+    const page = appPage();
+    serveAll(page);
+    await started(page);
+    const before = page.eval("dataManager.stations");
+    const fm = page.eval("hub.bands.fm");
+    page.http.on(STATIONS, { data: answer });
+    await page.tick(5 * 60 * 1000);
+    assert.equal(page.http.to(STATIONS).length, 2, name);
+    assert.equal(page.eval("dataManager.stations"), before, name);
+    assert.equal(page.eval("hub.bands.fm"), fm, name);
+    assert.deepEqual(page.logged("warn", "[DataManager] Station refresh failed"), [], name);
+    assert.equal(page.eval("hub.tuned.nowPlaying.title"), "Aluko River", name);
+    page.document.getElementById("play-pause-btn").click();
+    assert.equal(page.eval("radioPlayer.isPlaying"), true, name);
+    assert.equal(page.eval("radioPlayer.currentStationId"), 2, name);
+  }
 });

@@ -310,3 +310,57 @@ test("a blob address stays valid while the cover area still loads it, and goes o
   await page.cache.get(url(3));
   assert.ok(page.objectUrls.revoked.has(loading), "revoked once neither held nor shown");
 });
+
+// A cache page whose first fetch of COVER hangs until the test answers it through `hung`.
+async function hungFetch() {
+  const page = cachePage();
+  await page.cache.init();
+  const hung = page.http.hold(COVER);
+  return { page, hung, first: page.cache.get(COVER) };
+}
+
+test("a hung fetch is shared for 5 s; an ask after that fetches again, and a late answer of the hung one changes nothing", async () => {
+  const { page, hung, first } = await hungFetch();
+  await page.tick(4999);
+  const second = page.cache.get(COVER);
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 1, "an ask within 5 s shares the fetch under way");
+
+  page.http.on(COVER, picture("image/png"));
+  await page.tick(1);
+  const third = page.cache.get(COVER);
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 2, "an ask after 5 s starts a new fetch");
+  const address = await third;
+  assert.match(address, /^blob:/);
+  assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG });
+  assert.equal(await page.cache.get(COVER), address, "memory answers now");
+  assert.equal(page.http.to(COVER).length, 2);
+
+  hung.release(picture("image/jpeg", Buffer.from([0xff, 0xd8, 0xff])));
+  assert.equal(await first, address, "the late answer's askers get the newer picture");
+  assert.equal(await second, address);
+  assert.equal(page.cache.memoryCache.get(COVER), address);
+  assert.equal(page.objectUrls.revoked.has(address), false);
+  const records = await storedRecords(page);
+  assert.equal(records.length, 1);
+  assert.deepEqual(Buffer.from(await records[0].blob.arrayBuffer()), PNG, "the stored picture is the newer one");
+});
+
+test("a hung fetch that fails after a newer one started leaves the newer one shared", async () => {
+  const { page, hung, first } = await hungFetch();
+  await page.tick(5000);
+  const newer = page.http.hold(COVER);
+  const second = page.cache.get(COVER);
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 2);
+  hung.reject("connection reset");
+  assert.equal(await first, COVER, "the failed fetch's asker gets the web address");
+  const third = page.cache.get(COVER);
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 2, "the ask after the failure shares the newer fetch");
+  newer.release(picture());
+  const address = await second;
+  assert.match(address, /^blob:/);
+  assert.equal(await third, address);
+});

@@ -2,7 +2,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { START_MS } = require("./harness");
-const { radioPage, stationRecord, STREAM } = require("./playback-page");
+const { radioPage, stationRecord, STREAM, FULL_HTML } = require("./playback-page");
 
 const RADIO = stationRecord(2, "zentrova_radio");
 const ROCK = stationRecord(3, "zentrova_rock");
@@ -231,15 +231,55 @@ test("a stream whose media time stands still is opened anew after 10 s, then 20,
   await page.tick(200000);
   assert.deepEqual(opened(page), [0, 40, 60, 100, 160, 220], "each try waits twice as long, up to a minute");
   assert.equal(page.player.isPlaying, true, "it still counts as playing");
-  assert.ok(page.statuses.length >= 190 && page.statuses.every((status) => status === "Buffering..."),
-    "Buffering... the whole time");
+  assert.deepEqual(page.statuses, ["Buffering..."], "Buffering... once, as the stall begins");
 
-  // Sound again: the next stall is found after 10 s again.
+  // Sound again: the next stall is found after 10 s again, and says so again.
   page.fakeMedia.fire(audio, "playing");
   await playFor(page, 5);
   page.statuses.length = 0;
   await page.tick(10000);
   assert.deepEqual(opened(page).slice(-2), [220, 255]);
+  assert.deepEqual(page.statuses, ["Buffering..."]);
+});
+
+test("a stall keeps Buffering... on the pill while it lasts, and a status written meanwhile stays its time", async () => {
+  const page = radioPage([RADIO], { html: FULL_HTML.replace("<main>",
+    '<div id="status-pill" class="status-pill hidden">Ready</div><main>') });
+  page.set("uiManager", page.eval("new UIManager()"));
+  const pill = page.document.getElementById("status-pill");
+  const shown = () => (pill.classList.contains("visible") ? pill.textContent : null);
+  // The pill, every half second for `ms`.
+  const watch = async (ms) => {
+    const seen = [];
+    for (let t = 0; t < ms; t += 500) {
+      await page.tick(500);
+      seen.push(shown());
+    }
+    return seen;
+  };
+  const audio = page.player.audio;
+  page.player.play(RADIO);
+  page.fakeMedia.fire(audio, "playing");
+  await playFor(page, 5);
+  await page.tick(10000);
+  assert.equal(shown(), "Buffering...", "the stall begins");
+  assert.deepEqual(await watch(8000), Array(16).fill("Buffering..."), "said the whole time, without a gap");
+
+  page.eval('uiManager.showStatus("Like not saved")');
+  const seen = await watch(5000);
+  assert.deepEqual(seen.slice(0, 5), Array(5).fill("Like not saved"), "the other status stays its 3 s");
+  assert.deepEqual(seen.slice(-2), ["Buffering...", "Buffering..."], "then the stall is said again");
+
+  // Sound again: the pill goes out and stays out.
+  page.fakeMedia.fire(audio, "playing");
+  page.fakeMedia.seek(audio, 1);
+  await page.tick(1000);
+  const after = [];
+  for (let i = 0; i < 8; i += 1) {
+    page.fakeMedia.seek(audio, audio.currentTime + 0.5);
+    after.push(...(await watch(500)));
+  }
+  assert.deepEqual(after.slice(-4), [null, null, null, null], "out within 3 s");
 });
 
 test("the stall watch ends with a pause, an error or a stop, and starts again with the next start", async () => {

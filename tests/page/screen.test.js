@@ -133,6 +133,33 @@ test("status pill: each message shows at once; the pill hides 3000 ms after the 
   assert.deepEqual(state(), ["Stream Error", false, true]);
 });
 
+test("keepStatus shows a standing message again or keeps it on, but never over another message", async () => {
+  const cases = [
+    // [what the pill shows first, ms later, the pill after keepStatus("Buffering...")]
+    ["nothing", null, 0, "Buffering..."],
+    ["another message gone out", "Like not saved", 3000, "Buffering..."],
+    ["another message still on", "Like not saved", 2999, "Like not saved"],
+  ];
+  for (const [name, first, wait, expected] of cases) {
+    const page = screenPage();
+    const pill = page.byId("status-pill");
+    if (first) page.ui.showStatus(first);
+    await page.tick(wait);
+    page.ui.keepStatus("Buffering...");
+    assert.equal(pill.classList.contains("visible") ? pill.textContent : null, expected, name);
+  }
+  // kept on: each call gives the same message another 3000 ms
+  const page = screenPage();
+  const pill = page.byId("status-pill");
+  page.ui.showStatus("Buffering...");
+  await page.tick(2000);
+  page.ui.keepStatus("Buffering...");
+  await page.tick(2999);
+  assert.ok(pill.classList.contains("visible"));
+  await page.tick(1);
+  assert.ok(pill.classList.contains("hidden"));
+});
+
 test("the picture list: cover first, each further picture followed by the cover", () => {
   const page = screenPage();
   const list = page.eval("MediaAreaUI.pictureList");

@@ -108,9 +108,12 @@ class DataManager {
   async refreshStations() {
     try {
       const list = await this.azuraClient.getStations();
-      if (!Array.isArray(list) || list.length === 0) return false;
+      if (!Array.isArray(list)) return false;
+      const entries = DataManager.identified(list);
+      // An answer of which no entry is usable counts as empty: the list stays.
+      if (entries.length === 0) return false;
       const known = new Map(this.stations.map((station) => [station.id, station]));
-      const stations = DataManager.identified(list).map((entry) => {
+      const stations = entries.map((entry) => {
         const old = known.get(entry.id);
         const url = resolveUrl(entry) || (old ? old.url : "");
         return DataManager.makeStation(entry, url, old || DataManager.noData());

@@ -2,6 +2,11 @@
 console.log("[ImageCache] Loading...");
 
 class ImageCache {
+  // How long later askers share a fetch under way. Requests have no time limit and the cover
+  // waits 5 s for its picture: a fetch older than that has most likely hung, and sharing it
+  // would keep the picture away for the page's life.
+  static SHARED_FETCH_MS = 5000;
+
   constructor() {
     this.dbName = "ZentrovaImageCache";
     this.storeName = "images";
@@ -16,7 +21,8 @@ class ImageCache {
     this.retired = new Set();
     // Blob address -> how many callers still load it in a detached picture.
     this.holds = new Map();
-    // Web address -> the lookup under way for it, which every later asker shares.
+    // Web address -> the newest lookup under way for it, which later askers share while it is
+    // young: { lookup, startedAt, newer (the lookup that took its place), remembered }.
     this.inflight = new Map();
     // When expired records were last removed: the page runs for days, so not only at opening.
     this.lastCleanup = 0;
@@ -120,26 +126,47 @@ class ImageCache {
       return Promise.resolve(known);
     }
     const running = this.inflight.get(url);
-    if (running) return running;
-    const lookup = this.lookup(url).finally(() => this.inflight.delete(url));
-    this.inflight.set(url, lookup);
-    return lookup;
+    if (running && Date.now() - running.startedAt < ImageCache.SHARED_FETCH_MS) return running.lookup;
+    return this.startLookup(url, running);
+  }
+
+  startLookup(url, older) {
+    const entry = { lookup: null, startedAt: Date.now(), newer: null, remembered: false };
+    if (older) older.newer = entry;
+    this.inflight.set(url, entry);
+    entry.lookup = this.lookup(url, entry).finally(() => {
+      if (this.inflight.get(url) === entry) this.inflight.delete(url);
+    });
+    return entry.lookup;
+  }
+
+  // The blob address that a lookup started after `entry` has already entered, if any: a late
+  // answer of an older lookup must not replace a newer picture.
+  newerAddress(url, entry) {
+    for (let next = entry.newer; next; next = next.newer) {
+      if (next.remembered) return this.memoryCache.get(url) || null;
+    }
+    return null;
   }
 
   // One address's way to a blob address: the database, else the web; the web address itself
   // when the picture cannot be had.
-  async lookup(url) {
+  async lookup(url, entry) {
     try {
       const record = await this.readRecord(url);
       if (record && record.blob && !this.isExpired(record, Date.now())) {
         const address = this.remember(url, record.blob);
+        entry.remembered = true;
         console.log("[ImageCache] HIT: " + url.slice(0, 50) + "...");
         return address;
       }
       const blob = await this.fetchPicture(url);
+      const newer = this.newerAddress(url, entry);
+      if (newer) return newer;
       await this.storeRecord(url, blob);
       this.cleanupIfDue();
       const address = this.remember(url, blob);
+      entry.remembered = true;
       console.log("[ImageCache] CACHED: " + url.slice(0, 50) + "...");
       return address;
     } catch (error) {

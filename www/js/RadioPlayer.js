@@ -20,11 +20,13 @@ class RadioPlayer {
     this.isPlaying = false;
     this.resumedWhileHidden = false;
     // The stall watch: the stream's address, the media time last seen, when it last advanced,
-    // how often the stream was opened anew since, and when the next try is due.
+    // whether the stall since then was reported, how often the stream was opened anew since,
+    // and when the next try is due.
     this.streamUrl = "";
     this.watchTimer = null;
     this.watchedTime = 0;
     this.lastProgressAt = 0;
+    this.stallReported = false;
     this.retries = 0;
     this.nextTryAt = 0;
     this.handlers = {
@@ -104,6 +106,7 @@ class RadioPlayer {
   noteProgress() {
     this.watchedTime = this.audio ? this.audio.currentTime : 0;
     this.lastProgressAt = Date.now();
+    this.stallReported = false;
     this.retries = 0;
     this.nextTryAt = this.lastProgressAt + RadioPlayer.STALL_MS;
   }
@@ -120,7 +123,11 @@ class RadioPlayer {
     }
     const now = Date.now();
     if (now - this.lastProgressAt < RadioPlayer.STALL_MS) return;
-    this.showStatus("Buffering...");
+    // Said as the stall begins, then kept on the pill while it lasts, without cutting short a
+    // status written meanwhile.
+    if (this.stallReported) this.keepStatus("Buffering...");
+    else this.showStatus("Buffering...");
+    this.stallReported = true;
     if (now < this.nextTryAt) return;
     this.retries += 1;
     this.nextTryAt = now + Math.min(RadioPlayer.STALL_MS * 2 ** this.retries, RadioPlayer.RETRY_MAX_MS);
@@ -213,5 +220,9 @@ class RadioPlayer {
 
   showStatus(message) {
     if (uiManager && typeof uiManager.showStatus === "function") uiManager.showStatus(message);
+  }
+
+  keepStatus(message) {
+    if (uiManager && typeof uiManager.keepStatus === "function") uiManager.keepStatus(message);
   }
 }

@@ -103,6 +103,15 @@ class UIManager {
     }, UIManager.STATUS_MS);
   }
 
+  // A standing message, such as a stall that goes on: shown again, or kept on, unless the pill
+  // shows another message, which it does not cut short.
+  keepStatus(message) {
+    const pill = this.statusPill;
+    if (!pill) return;
+    if (this.statusTimer !== null && pill.textContent !== String(message)) return;
+    this.showStatus(message);
+  }
+
   openHistory() {
     if (this.historyOverlay) this.historyOverlay.classList.remove("hidden");
   }

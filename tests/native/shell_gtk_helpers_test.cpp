@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/display_backend.h"
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/invoke_channel.h"
 #include "shell/gtk/large_replies.h"
@@ -147,6 +150,46 @@ TEST(StartArguments, ASecondStartHandsOverNoArgumentThatLooksLikeAnOption) {
     EXPECT_EQ(gtk::command_line_or({"/bin/zr", "x"}, "zentrova-radio"), (List{"/bin/zr", "x"}));
     // What a start that does not mark its arguments sends is taken as it is.
     EXPECT_EQ(gtk::handed_over_arguments({"/bin/zr", "plain", "--x"}), (List{"plain", "--x"}));
+}
+
+TEST(DisplayBackend, X11WheneverTheSessionOffersAnXServerAndTheUserChoseNone) {
+    using Environment = std::map<std::string, std::string>;
+    struct Case {
+        const char* session;
+        Environment environment;
+        std::optional<std::string> backends;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Wayland with XWayland",
+              {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":1"}},
+              "x11,*"},
+             {"Wayland without XWayland", {{"WAYLAND_DISPLAY", "wayland-1"}}, std::nullopt},
+             {"Wayland, DISPLAY empty",
+              {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ""}},
+              std::nullopt},
+             {"X11 only", {{"DISPLAY", ":0"}}, "x11,*"},
+             {"the user's Wayland",
+              {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":1"}},
+              std::nullopt},
+             {"the user's X11", {{"GDK_BACKEND", "x11"}, {"DISPLAY", ":1"}}, std::nullopt},
+             {"neither", {}, std::nullopt},
+         }) {
+        auto lookup = [&c](std::string_view name) -> std::optional<std::string> {
+            auto found = c.environment.find(std::string(name));
+            if (found == c.environment.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        };
+        EXPECT_EQ(gtk::allowed_gdk_backends(lookup), c.backends) << c.session;
+    }
+}
+
+TEST(DisplayBackend, TheProcessEnvironmentTellsSetFromUnset) {
+    setenv("ZR_DISPLAY_BACKEND_TEST", "", 1);
+    EXPECT_EQ(gtk::process_environment("ZR_DISPLAY_BACKEND_TEST"), std::string());
+    unsetenv("ZR_DISPLAY_BACKEND_TEST");
+    EXPECT_EQ(gtk::process_environment("ZR_DISPLAY_BACKEND_TEST"), std::nullopt);
 }
 
 TEST(PageData, LivesUnderTheXdgDataAndCacheFoldersOfTheApplication) {

@@ -7,6 +7,7 @@
 
 #include "gdbus/bus.h"
 #include "shell/app_core.h"
+#include "shell/gtk/display_backend.h"
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
@@ -42,6 +43,9 @@ Status GtkBackend::initialize(AppCore& core) {
     g_set_prgname(context.app_identifier.c_str());
     // The GL probe runs beside the rest of the start; it ends before the first web view.
     gl_renderer_ = std::async(std::launch::async, read_gl_renderer);
+    if (std::optional<std::string> backends = allowed_gdk_backends(process_environment)) {
+        gdk_set_allowed_backends(backends->c_str());
+    }
     // GTK reads no arguments of ours: the command line changes nothing.
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");

@@ -8,6 +8,7 @@
 const path = require("node:path");
 const { until } = require("./exec");
 const { Image, parseXwd } = require("./image");
+const { propertyRequestsPath } = require("./paths");
 
 const OPENBOX_RC = path.join(__dirname, "openbox-rc.xml");
 
@@ -133,6 +134,21 @@ class Windows {
       net: net ? net[1].split(",").map((s) => s.trim()).filter(Boolean) : [],
       frame: frame ? { left: +frame[1], right: +frame[2], top: +frame[3], bottom: +frame[4] } : null,
     };
+  }
+
+  // WM_CLASS as [instance, class], or null without one.
+  async wmClass(id) {
+    const text = await this.tool("xprop", ["-id", String(id), "WM_CLASS"]);
+    const m = /WM_CLASS\(STRING\) = "(.*)", "(.*)"/.exec(text);
+    return m ? [m[1], m[2]] : null;
+  }
+
+  // Records from now on what the client that owns `window` asks for the atom-list property
+  // `property` of any of its windows (see PropertyRequests). Resolves once the recording runs.
+  async recordRequests(window, property) {
+    const recorder = this.session.spawn(propertyRequestsPath(), [String(window), property], { name: `${property} requests` });
+    await recorder.waitForLine(/^recording$/, 10000, { stream: "stdout" });
+    return new PropertyRequests(recorder);
   }
 
   // Waits until the window manager has let go of every window that is gone. The X server gives
@@ -286,6 +302,26 @@ class Windows {
     if (file) shot.writePng(file);
     return shot;
   }
+}
+
+// A client's requests for one property, as zr-property-requests reports them. What the client
+// asks can differ from what the property holds: a window manager may rewrite it.
+class PropertyRequests {
+  constructor(recorder) {
+    this.recorder = recorder;
+  }
+
+  // The first request for `window` since the recording began: { window, mode ("replace",
+  // "prepend", "append" or "delete"), atoms }.
+  async waitFor(window, timeoutMs = 10000) {
+    const match = await this.recorder.waitForLine(new RegExp(`^${window} `), timeoutMs, { stream: "stdout" });
+    return parseRequest(match.input);
+  }
+}
+
+function parseRequest(text) {
+  const [window, mode, ...atoms] = text.split(" ");
+  return { window: Number(window), mode, atoms };
 }
 
 module.exports = { startXvfb, startWindowManager, Windows };

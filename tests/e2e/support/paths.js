@@ -1,6 +1,6 @@
 "use strict";
-// Where the build puts what the end-to-end tests use. ctest passes ZR_BUILD_DIR and
-// ZR_DBUS_PEER; run by hand from the repository, the build is `build/`.
+// Where the build puts what the end-to-end tests use. ctest passes ZR_BUILD_DIR, ZR_DBUS_PEER
+// and ZR_PROPERTY_REQUESTS; run by hand from the repository, the build is `build/`.
 const fs = require("node:fs");
 const path = require("node:path");
 
@@ -49,10 +49,14 @@ function demoPortOffset() {
   return m ? Number(m[1]) : 0;
 }
 
-function dbusPeerPath() {
-  const file = process.env.ZR_DBUS_PEER || path.join(buildDir(), "tests", "e2e", "support", "zr-dbus-peer");
-  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target zr-dbus-peer`);
+// A helper program of the toolkit that CMake builds: where `variable` says, or in the build.
+function helperPath(variable, target) {
+  const file = process.env[variable] || path.join(buildDir(), "tests", "e2e", "support", target);
+  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the target ${target}`);
   return file;
 }
 
-module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, appIdentifier, updatePlatformKeys, demoPortOffset };
+const dbusPeerPath = () => helperPath("ZR_DBUS_PEER", "zr-dbus-peer");
+const propertyRequestsPath = () => helperPath("ZR_PROPERTY_REQUESTS", "zr-property-requests");
+
+module.exports = { repoRoot, buildDir, programPath, devRadioState, dbusPeerPath, propertyRequestsPath, appIdentifier, updatePlatformKeys, demoPortOffset };

@@ -1,6 +1,7 @@
 "use strict";
 // An isolated desktop for one test: its own home and XDG folders, an Xvfb display with a
-// window manager, a private session bus and a sound server with a null sink, each optional.
+// window manager (or a Wayland compositor with XWayland), a private session bus and a sound
+// server with a null sink, each optional.
 // Everything started in it carries a marker in its environment; `stop()` ends all of it, and
 // a reaper process does the same if the test process dies first.
 const crypto = require("node:crypto");
@@ -12,6 +13,7 @@ const { run, check, sleep, until } = require("./exec");
 const { Program } = require("./program");
 const { MARKER, markedProcesses, isAlive, killAll } = require("./procs");
 const { startXvfb, startWindowManager, Windows } = require("./display");
+const { startWeston } = require("./weston");
 const { startBus, busAddress, Bus } = require("./dbus");
 const { startPulse, pulseClientEnv, Audio } = require("./audio");
 const { startPeer, startWatcher } = require("./peer");
@@ -56,7 +58,7 @@ function makeDirs(root) {
 }
 
 class Session {
-  constructor({ env = {}, keep = false, logs } = {}) {
+  constructor({ env = {}, keep = false, logs, wayland = false } = {}) {
     this.id = crypto.randomBytes(6).toString("hex");
     this.keep = keep;
     this.logs = logs;
@@ -75,8 +77,8 @@ class Session {
       // Until the parts start: nothing to reach, and nothing started on demand.
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(this.dirs.runtime, "no-bus")}`,
       ...pulseClientEnv(this.dirs.pulse),
-      GDK_BACKEND: "x11",
-      XDG_SESSION_TYPE: "x11",
+      // On a Wayland desktop programs choose their backend themselves, as they would there.
+      ...(wayland ? { XDG_SESSION_TYPE: "wayland" } : { GDK_BACKEND: "x11", XDG_SESSION_TYPE: "x11" }),
       NO_AT_BRIDGE: "1",
       GSETTINGS_BACKEND: "memory",
       ...env,
@@ -222,14 +224,15 @@ class Session {
 }
 
 // options: { display: true | false | { width, height, depth } (1280×1024×24), wm (true: needs
-// the display), dbus, audio, env (more variables), keep (leave the folders; also
+// the display), wayland (weston with XWayland instead of Xvfb and Openbox; its own X window
+// manager in place of `wm`), dbus, audio, env (more variables), keep (leave the folders; also
 // ZR_E2E_KEEP=1), logs (a folder that keeps the programs' output and the request logs at the
 // end; also ZR_E2E_LOGS), t (a node:test context or suite whose end stops the session) }.
 async function startSession({
-  display = true, wm = true, dbus = true, audio = true, env, keep = process.env.ZR_E2E_KEEP === "1",
-  logs = process.env.ZR_E2E_LOGS, t,
+  display = true, wm = true, wayland = false, dbus = true, audio = true, env,
+  keep = process.env.ZR_E2E_KEEP === "1", logs = process.env.ZR_E2E_LOGS, t,
 } = {}) {
-  const session = new Session({ env, keep, logs });
+  const session = new Session({ env, keep, logs, wayland });
   if (t) t.after(() => session.stop());
   try {
     const parts = [];
@@ -238,7 +241,16 @@ async function startSession({
       parts.push(startBus(session).then((p) => { session.busDaemon = p; }));
     }
     if (audio) parts.push(startPulse(session).then((p) => { session.pulse = p; }));
-    if (display) {
+    if (wayland) {
+      parts.push((async () => {
+        const desktop = await startWeston(session, display === true ? {} : display);
+        session.compositor = desktop.program;
+        session.wayland = desktop.wayland;
+        session.display = desktop.display;
+        session.env.WAYLAND_DISPLAY = desktop.wayland;
+        session.env.DISPLAY = desktop.display;
+      })());
+    } else if (display) {
       parts.push((async () => {
         const x = await startXvfb(session, display === true ? {} : display);
         session.xvfb = x.program;

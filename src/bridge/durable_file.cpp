@@ -1,6 +1,7 @@
 #include "bridge/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,21 @@ shell::Status rename_synced(const std::filesystem::path& from, const std::filesy
         static_cast<void>(::fsync(dir.get()));
     }
     return {};
+}
+
+shell::Status with_file_lock(const std::filesystem::path& lock,
+                             const std::function<shell::Status()>& work) {
+    UniqueFd file(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
+        return system_error();
+    }
+    while (::flock(file.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return system_error();
+        }
+    }
+    // Closing the file releases the lock.
+    return work();
 }
 
 }  // namespace zr::bridge

@@ -132,7 +132,8 @@ std::optional<HttpUrl> parse_http_url(std::string_view text) {
 }
 
 bool same_authority(const HttpUrl& from, const HttpUrl& to) {
-    return from.host == to.host && from.port == to.port;
+    // Scheme and host are in lower case, so equal texts are equal without regard to case.
+    return from.scheme == to.scheme && from.host == to.host && from.port == to.port;
 }
 
 }  // namespace zr::bridge

@@ -22,7 +22,7 @@ struct HttpUrl {
 // percent-encoded.
 std::optional<HttpUrl> parse_http_url(std::string_view text);
 
-// Whether credentials may follow a redirect from `from` to `to`: same host and port.
+// Whether credentials may follow a redirect from `from` to `to`: same scheme, host and port.
 bool same_authority(const HttpUrl& from, const HttpUrl& to);
 
 }  // namespace zr::bridge

@@ -69,6 +69,11 @@ std::string serialise_prefs(const PrefsMap& values) {
 Prefs::Prefs(std::filesystem::path path, PrefsMap values)
     : path_(std::move(path)), values_(std::move(values)) {}
 
+std::filesystem::path Prefs::sibling(const char* extension) const {
+    std::filesystem::path path = path_;
+    return path.replace_extension(extension);
+}
+
 std::optional<std::string> Prefs::get(const std::string& key) {
     return values_.with_lock([&](const PrefsMap& values) -> std::optional<std::string> {
         auto it = values.find(key);
@@ -82,12 +87,15 @@ std::optional<std::string> Prefs::get(const std::string& key) {
 shell::Status Prefs::set(const std::string& key, const std::string& value) {
     return values_.with_lock([&](PrefsMap& values) -> shell::Status {
         values.insert_or_assign(key, value);
-        std::filesystem::path tmp = path_;
-        tmp.replace_extension("tmp");
-        if (auto written = write_new_file_synced(tmp, serialise_prefs(values)); !written) {
-            return written;
-        }
-        return rename_synced(tmp, path_);
+        // Another instance of the program may save at the same time: its removal of prefs.tmp
+        // in the middle of this write would let this rename publish its file still empty.
+        return with_file_lock(sibling("lock"), [&]() -> shell::Status {
+            std::filesystem::path tmp = sibling("tmp");
+            if (auto written = write_new_file_synced(tmp, serialise_prefs(values)); !written) {
+                return written;
+            }
+            return rename_synced(tmp, path_);
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The preferences store: a map of texts kept in memory and mirrored to prefs.json, which is
-// replaced whole through prefs.tmp on every change.
+// replaced whole through prefs.tmp on every change, under an advisory lock on prefs.lock that
+// every instance of the program takes for its save.
 
 #include <filesystem>
 #include <optional>
@@ -32,10 +33,13 @@ class Prefs {
 
     std::optional<std::string> get(const std::string& key);
     // Keeps the value in memory and rewrites the file; the error is the system's description
-    // of a failed write or rename.
+    // of a failed lock, write or rename.
     shell::Status set(const std::string& key, const std::string& value);
 
   private:
+    // The file beside prefs.json with the same name and this extension.
+    std::filesystem::path sibling(const char* extension) const;
+
     std::filesystem::path path_;
     shell::Guarded<PrefsMap> values_;
 };

@@ -66,12 +66,25 @@ TEST(ParseHttpUrl, KnowsSchemeHostAndDefaultPort) {
     EXPECT_EQ(url->port, 443);
 }
 
-TEST(SameAuthority, ComparesHostAndPort) {
-    auto a = *parse_http_url("http://h.example/a");
-    EXPECT_TRUE(same_authority(a, *parse_http_url("http://H.example:80/b")));
-    EXPECT_FALSE(same_authority(a, *parse_http_url("https://h.example/a")));
-    EXPECT_FALSE(same_authority(a, *parse_http_url("http://other.example/a")));
-    EXPECT_FALSE(same_authority(a, *parse_http_url("http://h.example:81/a")));
+// Whether credentials follow a redirect from `from` to `to`.
+TEST(SameAuthority, ComparesSchemeHostAndPort) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool same;
+    };
+    for (const auto& [from, to, same] : std::initializer_list<Case>{
+             {"http://h.example/a", "http://H.example:80/b", true},
+             {"HTTPS://H.example:8443/a", "https://h.example:8443/b", true},
+             {"http://h.example/a", "https://h.example/a", false},
+             {"https://h.example:8443/a", "http://h.example:8443/a", false},
+             {"http://h.example:8443/a", "https://h.example:8443/a", false},
+             {"http://h.example/a", "http://other.example/a", false},
+             {"http://h.example/a", "http://h.example:81/a", false},
+         }) {
+        EXPECT_EQ(same_authority(*parse_http_url(from), *parse_http_url(to)), same)
+            << from << " -> " << to;
+    }
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ void count_call(GCancellable*, gpointer data) {
     ++*static_cast<int*>(data);
 }
 
+gboolean count_dispatch(gpointer data) {
+    ++*static_cast<int*>(data);
+    return G_SOURCE_CONTINUE;
+}
+
 // Counts GObject's warnings and criticals, such as one for disconnecting a handler twice.
 class GObjectComplaints {
   public:
@@ -65,6 +70,23 @@ TEST(Owned, FreesItsValueOnceWithTheFunctionItNames) {
         ownership::Owned<int, count_free> moved(std::move(owned));
     }
     EXPECT_EQ(freed, 1);
+}
+
+TEST(AttachedSourcePtr, TakesItsSourceOffTheContextWhenItGoes) {
+    ownership::MainContextPtr context(g_main_context_new());
+    GSource* source = g_idle_source_new();
+    int calls = 0;
+    g_source_set_callback(source, count_dispatch, &calls, nullptr);
+    g_source_attach(source, context.get());
+    ownership::SourcePtr kept(g_source_ref(source));
+    {
+        ownership::AttachedSourcePtr attached(source);
+        g_main_context_iteration(context.get(), FALSE);
+        EXPECT_EQ(calls, 1);
+    }
+    EXPECT_TRUE(g_source_is_destroyed(kept.get()));
+    EXPECT_FALSE(g_main_context_iteration(context.get(), FALSE));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(GObjectPtr, AdoptTakesOverTheCallersReference) {

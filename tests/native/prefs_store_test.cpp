@@ -1,9 +1,13 @@
 #include "bridge/prefs_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -228,18 +232,86 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Prefs, FailedWriteKeepsTheOldFileAndSkipsTheRename) {
-    TempFolder temp;
-    write_all(temp.path() / "prefs.json", "{\n  \"a\": \"1\"\n}");
-    // prefs.tmp as a folder cannot be opened for writing.
-    std::filesystem::create_directories(temp.path() / "prefs.tmp");
-    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
+// prefs.tmp as a folder cannot be opened for writing, prefs.lock as a folder not as the lock.
+TEST(Prefs, AFolderWhereTheSaveNeedsAFileFailsItAndKeepsTheOldFile) {
+    for (const char* blocked : {"prefs.tmp", "prefs.lock"}) {
+        TempFolder temp;
+        write_all(temp.path() / "prefs.json", "{\n  \"a\": \"1\"\n}");
+        std::filesystem::create_directories(temp.path() / blocked);
+        Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}});
 
-    auto status = prefs.set("a", "2");
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().message, "Is a directory");
-    EXPECT_EQ(prefs.get("a"), "2");
-    EXPECT_EQ(read_all(temp.path() / "prefs.json"), "{\n  \"a\": \"1\"\n}");
+        auto status = prefs.set("a", "2");
+        ASSERT_FALSE(status.ok()) << blocked;
+        EXPECT_EQ(status.error().message, "Is a directory") << blocked;
+        EXPECT_EQ(prefs.get("a"), "2");
+        EXPECT_EQ(read_all(temp.path() / "prefs.json"), "{\n  \"a\": \"1\"\n}") << blocked;
+        EXPECT_FALSE(std::filesystem::is_regular_file(temp.path() / "prefs.tmp")) << blocked;
+    }
+}
+
+// Saves `saves` times from a process of its own, each time the map {key: the save's number};
+// answers the process id. The process exits with 0 when every save succeeded.
+pid_t start_saving(const std::filesystem::path& path, const std::string& key, int saves) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        Prefs prefs(path, {});
+        bool all_saved = true;
+        for (int i = 0; i < saves; ++i) {
+            all_saved = prefs.set(key, std::to_string(i)).ok() && all_saved;
+        }
+        ::_exit(all_saved ? 0 : 1);
+    }
+    return pid;
+}
+
+// Whether `text` is one of the maps start_saving writes.
+bool is_a_saved_map(const std::string& text, const std::vector<std::string>& keys, int saves) {
+    PrefsMap map = parse_prefs(text);
+    if (map.size() != 1 || std::find(keys.begin(), keys.end(), map.begin()->first) == keys.end()) {
+        return false;
+    }
+    const std::string& number = map.begin()->second;
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoi(number) < saves;
+}
+
+TEST(Prefs, TwoProcessesSavingAtOnceAlwaysLeaveOneWholeMap) {
+    TempFolder temp;
+    auto path = temp.path() / "prefs.json";
+    const std::vector<std::string> keys = {"first", "second"};
+    constexpr int saves = 100;
+    std::vector<pid_t> writers;
+    for (const auto& key : keys) {
+        writers.push_back(start_saving(path, key, saves));
+        ASSERT_GT(writers.back(), 0);
+    }
+    int reads = 0;
+    int torn = 0;
+    std::string last_torn;
+    std::vector<int> statuses;
+    while (statuses.size() < writers.size()) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            ++reads;
+            if (!is_a_saved_map(text, keys, saves)) {
+                ++torn;
+                last_torn = text;
+            }
+        }
+        for (pid_t& writer : writers) {
+            int status = 0;
+            if (writer > 0 && ::waitpid(writer, &status, WNOHANG) == writer) {
+                statuses.push_back(status);
+                writer = 0;
+            }
+        }
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads; the last: \"" << last_torn << "\"";
+    for (int status : statuses) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    EXPECT_TRUE(is_a_saved_map(read_all(path), keys, saves)) << read_all(path);
 }
 
 }  // namespace

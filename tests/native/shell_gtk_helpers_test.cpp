@@ -1,12 +1,15 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/gtk/compat.h"
@@ -19,6 +22,7 @@
 #include "shell/gtk/uri.h"
 #include "shell/gtk/web_environment.h"
 #include "shell/gtk/web_view_factory.h"
+#include "shell/invoke_message.h"
 
 namespace gtk = platform::shell::gtk;
 using platform::shell::Json;
@@ -88,13 +92,85 @@ TEST(LargeReplies, AnAnswerAboveTheLimitIsParkedAndServedOnce) {
     EXPECT_NE(Json::parse(gtk::reply_for_page(replies, large))["fetch"], path);
 }
 
-TEST(LargeReplies, ATextNobodyReadsIsDroppedAfterItsLifetime) {
-    gtk::LargeReplies replies;
+constexpr auto short_lifetime = std::chrono::milliseconds(50);
+
+// Runs the default main context, where the timers of the replies fire, until `done` holds or
+// `limit` has passed; answers whether it holds.
+template <class Done>
+bool run_main_context_until(Done done, std::chrono::milliseconds limit = short_lifetime * 40) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return done();
+}
+
+TEST(LargeReplies, ATextNobodyReadsIsDroppedAfterItsLifetimeWithoutAnotherPark) {
     auto start = gtk::LargeReplies::Clock::now();
-    std::string kept = replies.park("kept", start);
-    std::string stale = replies.park("stale", start - gtk::LargeReplies::unclaimed_lifetime);
-    EXPECT_EQ(replies.take(stale, start), std::nullopt);
-    EXPECT_EQ(replies.take(kept, start + gtk::LargeReplies::unclaimed_lifetime / 2), "kept");
+    gtk::LargeReplies replies(short_lifetime);
+    ASSERT_TRUE(replies.park(std::string(1000, 'a')).ok());
+    std::string taken = replies.park("taken").value();
+    {
+        // Its timer goes with it and never fires into what is gone.
+        gtk::LargeReplies gone(short_lifetime / 2);
+        ASSERT_TRUE(gone.park("x").ok());
+    }
+    EXPECT_EQ(replies.parked_bytes(), 1005U);
+    EXPECT_EQ(replies.take(taken), "taken");
+    EXPECT_EQ(replies.parked_bytes(), 1000U);
+
+    EXPECT_TRUE(run_main_context_until([&] { return replies.parked_bytes() == 0; }));
+    EXPECT_GE(gtk::LargeReplies::Clock::now() - start, short_lifetime);
+}
+
+TEST(LargeReplies, TextsParkedFromWorkersAreDroppedOnTheMainContext) {
+    gtk::LargeReplies replies(short_lifetime);
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&replies] {
+            for (int i = 0; i < 10; ++i) {
+                EXPECT_TRUE(replies.park(std::string(100, 'w')).ok());
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    // Nothing runs the default main context meanwhile, so no timer has fired yet.
+    EXPECT_EQ(replies.parked_bytes(), 4000U);
+    EXPECT_TRUE(run_main_context_until([&] { return replies.parked_bytes() == 0; }));
+}
+
+TEST(LargeReplies, TheBoundRefusesWhatDoesNotFitUntilTakeOrExpiryMakesRoom) {
+    gtk::LargeReplies replies(short_lifetime, 1000);
+    auto too_large = replies.park(std::string(1001, 'x'));
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error().message, gtk::no_room_for_reply);
+
+    auto first = replies.park(std::string(600, 'a'));
+    ASSERT_TRUE(first.ok());
+    EXPECT_FALSE(replies.park(std::string(401, 'b')).ok());
+    ASSERT_TRUE(replies.park(std::string(400, 'c')).ok()) << "the bound itself fits";
+    EXPECT_FALSE(replies.park("d").ok());
+    EXPECT_EQ(replies.parked_bytes(), 1000U);
+
+    EXPECT_EQ(replies.take(first.value()), std::string(600, 'a'));
+    EXPECT_TRUE(replies.park(std::string(600, 'e')).ok()) << "room a take freed";
+    EXPECT_FALSE(replies.park("f").ok());
+
+    ASSERT_TRUE(run_main_context_until([&] { return replies.parked_bytes() == 0; }));
+    EXPECT_TRUE(replies.park(std::string(1000, 'g')).ok()) << "room the timers freed";
+}
+
+TEST(LargeReplies, AnAnswerWithoutRoomRejectsTheInvokeWithTheReason) {
+    gtk::LargeReplies replies(gtk::LargeReplies::unclaimed_lifetime, gtk::largest_inline_reply);
+    std::string answer = platform::shell::encode_reply(
+        true, Json(std::string(gtk::largest_inline_reply, 'a')).dump());
+    EXPECT_EQ(Json::parse(gtk::reply_for_page(replies, answer)),
+              (Json{{"ok", false}, {"error", gtk::no_room_for_reply}}));
+    EXPECT_EQ(replies.parked_bytes(), 0U);
 }
 
 TEST(PageScripts, TheKeyGoesIntoTheBridgeAndTheOrderIsFixed) {

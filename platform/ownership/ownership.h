@@ -34,6 +34,13 @@ using MainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using MainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
 using SourcePtr = Owned<GSource, g_source_unref>;
 
+// Detaches an attached source from its context, then drops the reference to it.
+inline void destroy_source(GSource* source) {
+    g_source_destroy(source);
+    g_source_unref(source);
+}
+using AttachedSourcePtr = Owned<GSource, destroy_source>;
+
 // Takes ownership of a new or floating variant.
 inline VariantPtr adopt_variant(GVariant* value) {
     return VariantPtr(value == nullptr ? nullptr : g_variant_ref_sink(value));

@@ -24,3 +24,18 @@ if(ZR_SANITIZE)
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1")
 endif()
+
+# ZR_TSAN: every native target built with ThreadSanitizer, for the tests where threads meet
+# (zr_native_test's THREADS, labelled "threads" here; the target thread_tests builds them). A
+# race ends the test that meets it. scripts/test builds and runs them this way in build-tsan/.
+# GLib is not instrumented: tsan.supp leaves its libraries' own calls unchecked, not ours.
+option(ZR_TSAN "Build with ThreadSanitizer" OFF)
+if(ZR_TSAN)
+  if(ZR_SANITIZE)
+    message(FATAL_ERROR "ZR_TSAN and ZR_SANITIZE cannot be built together")
+  endif()
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=thread;-fno-omit-frame-pointer>")
+  add_link_options(-fsanitize=thread)
+  set(ZR_SANITIZER_ENVIRONMENT
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+endif()

@@ -82,20 +82,30 @@ endfunction()
 # Every native test binary: `cmake --build <dir> --target native_tests` builds what
 # `ctest -L native` runs.
 add_custom_target(native_tests)
+# The native tests where threads meet: what a ThreadSanitizer build (ZR_TSAN) runs.
+add_custom_target(thread_tests)
 
-# zr_native_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENVIRONMENT ...])
-# A GoogleTest binary under tests/native, registered with ctest as one test per case.
+# zr_native_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENVIRONMENT ...] [THREADS])
+# A GoogleTest binary under tests/native, registered with ctest as one test per case. THREADS:
+# its cases are where threads meet; in a ZR_TSAN build they are labelled "threads" alone (a
+# list of labels does not survive test discovery whole) and thread_tests builds them.
 function(zr_native_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
   zr_warnings(${name})
   # Lists inside PROPERTIES would split into property names, so escape their separators.
   string(REPLACE ";" "\\;" labels "native;${ARG_LABELS}")
+  if(ZR_TSAN AND ARG_THREADS)
+    set(labels threads)
+  endif()
   set(environment ${ARG_ENVIRONMENT} ${ZR_SANITIZER_ENVIRONMENT})
   string(REPLACE ";" "\\;" environment "${environment}")
   add_dependencies(native_tests ${name})
+  if(ARG_THREADS)
+    add_dependencies(thread_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
     DISCOVERY_TIMEOUT 30)

@@ -1,7 +1,10 @@
 #include "shell/gtk/web_process_bus.h"
 
 #include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
 
+#include <cerrno>
 #include <list>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 namespace platform::shell::gtk {
 namespace {
 
+using ownership::AttachedSourcePtr;
 using ownership::CharPtr;
 using ownership::connect_signal;
 using ownership::ErrorSlot;
@@ -19,6 +23,9 @@ using ownership::SignalConnection;
 using NodeInfoPtr = ownership::Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* runtime_folder_variable = "XDG_RUNTIME_DIR";
+constexpr const char* socket_folder_template = "web-process-bus-XXXXXX";
+constexpr const char* socket_name = "bus";
 constexpr const char* bus_path = "/org/freedesktop/DBus";
 
 // What GLib asks of a message bus: a unique name for the connection, names owned and released,
@@ -39,6 +46,45 @@ constexpr const char* bus_interface_xml = R"(<node>
 constexpr guint32 primary_owner = 1;
 constexpr guint32 released = 1;
 
+// A peer of another user is refused once it has authenticated; the folder keeps it out before.
+constexpr auto connection_flags =
+    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER |
+                                      G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER |
+                                      G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING);
+
+// The folder of the bus's socket: made for it with room for this user alone, in the user's
+// runtime folder or else the temporary folder, and gone with the socket when this goes.
+class SocketFolder {
+  public:
+    SocketFolder() = default;
+    SocketFolder(const SocketFolder&) = delete;
+    SocketFolder& operator=(const SocketFolder&) = delete;
+    ~SocketFolder() {
+        if (!folder_.empty()) {
+            g_unlink(socket_path().c_str());
+            g_rmdir(folder_.c_str());
+        }
+    }
+
+    // Makes the folder; answers the path of the socket in it.
+    Result<std::string> make() {
+        const char* runtime = g_getenv(runtime_folder_variable);
+        const char* base = runtime != nullptr && *runtime != '\0' ? runtime : g_get_tmp_dir();
+        CharPtr folder(g_build_filename(base, socket_folder_template, nullptr));
+        if (g_mkdtemp_full(folder.get(), 0700) == nullptr) {
+            return make_error(std::string("the web processes' bus has no folder in ") + base +
+                              ": " + g_strerror(errno));
+        }
+        folder_ = folder.get();
+        return socket_path();
+    }
+
+  private:
+    std::string socket_path() const { return folder_ + G_DIR_SEPARATOR_S + socket_name; }
+
+    std::string folder_;
+};
+
 class Served;
 
 struct Client {
@@ -47,6 +93,13 @@ struct Client {
     std::string unique_name;
     guint registration = 0;
     SignalConnection closed;
+};
+
+// A connection still authenticating, cancelled when its time is up.
+struct Authenticating {
+    Served* served = nullptr;
+    GObjectPtr<GCancellable> cancellable;
+    AttachedSourcePtr time_limit;
 };
 
 void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -67,19 +120,35 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
 
 const GDBusInterfaceVTable bus_vtable = {on_method_call, nullptr, nullptr, {}};
 
-// The server and its clients, on the bus's own thread.
+gboolean cancel(gpointer cancellable) noexcept {
+    g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+    return G_SOURCE_REMOVE;
+}
+
+// The listening socket, the connections authenticating and the clients, all on the bus's own
+// thread: each connection is made there, so its signals come there too, whatever the UI
+// thread is doing. GLib authenticates each one on a thread of its pool.
 class Served {
   public:
-    Served() = default;
+    Served(const QuietBusLimits& limits, QuietBusLoad& load)
+        : limits_(limits), load_(load), context_(g_main_context_ref_thread_default()) {}
     Served(const Served&) = delete;
     Served& operator=(const Served&) = delete;
     ~Served() {
-        new_connection_.disconnect();
+        incoming_.disconnect();
+        if (service_) {
+            g_socket_service_stop(service_.get());
+            g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+        }
+        // Every authentication answers here, cancelled or not, and needs this until it does.
+        for (Authenticating& waiting : authenticating_) {
+            g_cancellable_cancel(waiting.cancellable.get());
+        }
+        while (!authenticating_.empty()) {
+            g_main_context_iteration(context_.get(), TRUE);
+        }
         while (!clients_.empty()) {
             drop(&clients_.front());
-        }
-        if (server_) {
-            g_dbus_server_stop(server_.get());
         }
     }
 
@@ -89,28 +158,69 @@ class Served {
         if (!info_) {
             return make_error("the web processes' bus has no interface: " + error.message());
         }
-        CharPtr guid(g_dbus_generate_guid());
-        std::string where = std::string("unix:tmpdir=") + g_get_tmp_dir();
-        server_ = GObjectPtr<GDBusServer>::adopt(g_dbus_server_new_sync(
-            where.c_str(), G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER, guid.get(),
-            nullptr, nullptr, error.out()));
-        if (!server_) {
+        Result<std::string> socket = folder_.make();
+        if (!socket) {
+            return socket.error();
+        }
+        guid_.reset(g_dbus_generate_guid());
+        service_ = GObjectPtr<GSocketService>::adopt(g_socket_service_new());
+        auto where =
+            GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket.value().c_str()));
+        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_.get()), where.get(),
+                                           G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                           nullptr, error.out())) {
             return make_error("the web processes' bus cannot start: " + error.message());
         }
-        new_connection_ = connect_signal(server_.get(), "new-connection", on_new_connection, this);
-        g_dbus_server_start(server_.get());
-        return std::string(g_dbus_server_get_client_address(server_.get()));
+        incoming_ = connect_signal(service_.get(), "incoming", on_incoming, this);
+        g_socket_service_start(service_.get());
+        CharPtr escaped(g_dbus_address_escape_value(socket.value().c_str()));
+        return std::string("unix:path=") + escaped.get();
     }
 
   private:
-    static gboolean on_new_connection(GDBusServer*, GDBusConnection* connection,
-                                      gpointer data) noexcept {
-        return static_cast<Served*>(data)->accept(connection) ? TRUE : FALSE;
+    static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
+                                gpointer data) noexcept {
+        static_cast<Served*>(data)->authenticate(connection);
+        return TRUE;
+    }
+
+    static void on_authenticated(GObject*, GAsyncResult* result, gpointer data) noexcept {
+        auto* waiting = static_cast<Authenticating*>(data);
+        auto connection =
+            GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_finish(result, nullptr));
+        waiting->served->settle(waiting, connection.get());
     }
 
     static void on_closed(GDBusConnection*, gboolean, GError*, gpointer data) noexcept {
         auto* client = static_cast<Client*>(data);
         client->served->drop(client);
+    }
+
+    // One beyond the bound is closed at once.
+    void authenticate(GSocketConnection* stream) {
+        if (authenticating_.size() >= limits_.authenticating) {
+            g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
+            return;
+        }
+        Authenticating& waiting = authenticating_.emplace_back();
+        waiting.served = this;
+        waiting.cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+        waiting.time_limit.reset(
+            g_timeout_source_new(static_cast<guint>(limits_.authentication_time.count())));
+        g_source_set_callback(waiting.time_limit.get(), cancel, waiting.cancellable.get(), nullptr);
+        g_source_attach(waiting.time_limit.get(), context_.get());
+        load_.authenticating = authenticating_.size();
+        g_dbus_connection_new(G_IO_STREAM(stream), guid_.get(), connection_flags, nullptr,
+                              waiting.cancellable.get(), on_authenticated, &waiting);
+    }
+
+    // Serves the connection that authenticated, if it did.
+    void settle(Authenticating* waiting, GDBusConnection* connection) {
+        authenticating_.remove_if([waiting](const Authenticating& a) { return &a == waiting; });
+        load_.authenticating = authenticating_.size();
+        if (connection != nullptr && !accept(connection)) {
+            g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+        }
     }
 
     bool accept(GDBusConnection* connection) {
@@ -125,6 +235,8 @@ class Served {
             return false;
         }
         client.closed = connect_signal(connection, "closed", on_closed, &client);
+        load_.clients = clients_.size();
+        g_dbus_connection_start_message_processing(connection);
         return true;
     }
 
@@ -132,11 +244,18 @@ class Served {
         g_dbus_connection_unregister_object(client->connection.get(), client->registration);
         client->closed.disconnect();
         clients_.remove_if([client](const Client& c) { return &c == client; });
+        load_.clients = clients_.size();
     }
 
+    const QuietBusLimits& limits_;
+    QuietBusLoad& load_;
+    ownership::MainContextPtr context_;
     NodeInfoPtr info_;
-    GObjectPtr<GDBusServer> server_;
-    SignalConnection new_connection_;
+    CharPtr guid_;
+    SocketFolder folder_;
+    GObjectPtr<GSocketService> service_;
+    SignalConnection incoming_;
+    std::list<Authenticating> authenticating_;
     std::list<Client> clients_;
     unsigned connections_ = 0;
 };
@@ -148,11 +267,13 @@ gboolean quit_loop(gpointer loop) noexcept {
 
 }  // namespace
 
-QuietBus::QuietBus()
-    : context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {}
+QuietBus::QuietBus(QuietBusLimits limits)
+    : limits_(limits),
+      context_(g_main_context_new()),
+      loop_(g_main_loop_new(context_.get(), FALSE)) {}
 
-Result<std::unique_ptr<QuietBus>> QuietBus::start() {
-    auto bus = std::make_unique<QuietBus>();
+Result<std::unique_ptr<QuietBus>> QuietBus::start(QuietBusLimits limits) {
+    auto bus = std::make_unique<QuietBus>(limits);
     std::promise<Result<std::string>> started;
     std::future<Result<std::string>> address = started.get_future();
     bus->thread_ = std::thread([&bus = *bus, &started] { bus.serve(started); });
@@ -168,7 +289,7 @@ Result<std::unique_ptr<QuietBus>> QuietBus::start() {
 void QuietBus::serve(std::promise<Result<std::string>>& started) {
     g_main_context_push_thread_default(context_.get());
     {
-        Served served;
+        Served served(limits_, load_);
         Result<std::string> address = served.listen();
         const bool listening = address.ok();
         // `started` belongs to the starting thread, which goes on once it has the value.

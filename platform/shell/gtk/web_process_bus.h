@@ -15,6 +15,9 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <optional>
@@ -30,22 +33,45 @@ namespace platform::shell::gtk {
 // connects nor looks for another bus (the engine then warns once per media element).
 inline constexpr const char* unreachable_bus_address = "disabled:";
 
+// How many connections may be authenticating at once, and for how long each. A web process
+// authenticates at once; a peer that connects and says nothing is let go when its time is up,
+// and one beyond the bound at once, so that neither holds a thread or a descriptor for long.
+inline constexpr std::size_t authenticating_connections_bound = 8;
+inline constexpr std::chrono::seconds authentication_time_limit{10};
+
+struct QuietBusLimits {
+    std::size_t authenticating = authenticating_connections_bound;
+    std::chrono::milliseconds authentication_time = authentication_time_limit;
+};
+
+// What the bus serves at the moment, counted on its thread: the connections open, and those
+// still authenticating. For tests.
+struct QuietBusLoad {
+    std::atomic<std::size_t> clients = 0;
+    std::atomic<std::size_t> authenticating = 0;
+};
+
 // The stand-in bus: a D-Bus server on a thread of its own, so that a web process waiting for
-// its answer never waits for the UI thread. Each connection sees only itself.
+// its answer never waits for the UI thread; its connections are made, served and let go there.
+// It listens in a folder of its own that only this user can enter, in the user's runtime folder
+// or else the temporary folder, and removes it when it ends. Each connection sees only itself.
 class QuietBus {
   public:
-    static Result<std::unique_ptr<QuietBus>> start();
-    QuietBus();  // for start()
+    static Result<std::unique_ptr<QuietBus>> start(QuietBusLimits limits = {});
+    explicit QuietBus(QuietBusLimits limits);  // for start()
     QuietBus(const QuietBus&) = delete;
     QuietBus& operator=(const QuietBus&) = delete;
     ~QuietBus();
 
     // The address a client connects to.
     const std::string& address() const { return address_; }
+    const QuietBusLoad& load() const { return load_; }
 
   private:
     void serve(std::promise<Result<std::string>>& started);
 
+    QuietBusLimits limits_;
+    QuietBusLoad load_;
     ownership::MainContextPtr context_;
     ownership::MainLoopPtr loop_;
     std::string address_;

@@ -12,23 +12,20 @@
 // what the processes hand it. With --start-only each start ends at DOMContentLoaded and only
 // that figure is printed: a quick look, whose many short runs (--runs 15) outweigh the spread a
 // busy machine gives a single start.
-import fs from "node:fs";
-import http from "node:http";
-import path from "node:path";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
+import {
+  SIDE_BY_SIDE_OPTIONS, listenForLoaded, family, sumOver, residentKiB, proportionalKiB, playProgram, bareArguments, streamAskedFor,
+  shownWindow, closeToTray,
+} from "./desktop_runs.mjs";
 
 const require = createRequire(import.meta.url);
-const { startSession, until, sleep, paths, descendants, commandName } = require("../tests/e2e/support");
+const { startSession, sleep, commandName } = require("../tests/e2e/support");
 
 const { values: options } = parseArgs({
   options: {
-    program: { type: "string" },
-    bare: { type: "string" },
-    page: { type: "string" },
-    port: { type: "string" },
+    ...SIDE_BY_SIDE_OPTIONS,
     runs: { type: "string", default: "3" },
-    settle: { type: "string", default: "4000" },
     playing: { type: "string", default: "10000" },
     visible: { type: "string", default: "30000" },
     hidden: { type: "string", default: "30000" },
@@ -36,40 +33,7 @@ const { values: options } = parseArgs({
   },
 });
 
-let onLoaded = null;
-const server = http.createServer((request, response) => {
-  request.resume();
-  request.on("end", () => {
-    if (request.url === "/dcl" && onLoaded) onLoaded(process.hrtime.bigint());
-    response.writeHead(200, { "Access-Control-Allow-Origin": "*", Connection: "close" });
-    response.end();
-  });
-});
-await new Promise((resolve) => server.listen(Number(options.port), "127.0.0.1", resolve));
-
-const family = (pid) => [pid, ...descendants(pid)];
-
-// The sum over the processes of what `read` takes from the text of /proc/PID/`file`; a process
-// that has ended since the list was made counts nothing.
-function sumOver(pids, file, read) {
-  return pids.reduce((sum, pid) => {
-    let text;
-    try {
-      text = fs.readFileSync(`/proc/${pid}/${file}`, "utf8");
-    } catch {
-      return sum;
-    }
-    return sum + read(text);
-  }, 0);
-}
-
-const kilobytes = (pattern) => (text) => {
-  const match = pattern.exec(text);
-  return match ? Number(match[1]) : 0;
-};
-const residentKiB = (pids) => sumOver(pids, "status", kilobytes(/VmRSS:\s+(\d+) kB/));
-// Proportional memory: each shared page counted once, split among the processes that map it.
-const proportionalKiB = (pids) => sumOver(pids, "smaps_rollup", kilobytes(/^Pss:\s+(\d+) kB/m));
+const loadedSignal = await listenForLoaded(options.port);
 
 // User plus system time of the processes, in clock ticks (fields 14 and 15 of /proc/PID/stat,
 // counted after the command name, which may hold blanks).
@@ -101,9 +65,7 @@ async function measure(label, command, args, play) {
   try {
     const radio = await session.startDevRadio();
     await session.startWatcher();
-    const loaded = new Promise((resolve) => {
-      onLoaded = resolve;
-    });
+    const loaded = loadedSignal.next();
     const started = process.hrtime.bigint();
     const app = session.spawn(command, args, { name: label });
     const at = await Promise.race([loaded, sleep(60000).then(() => null)]);
@@ -116,17 +78,12 @@ async function measure(label, command, args, play) {
     const idleKiB = residentKiB(family(app.pid));
     const xserver = session.xvfb.pid;
     const visibleMs = Number(options.visible);
-    const [window] = await session.windows.search({ pid: app.pid, visible: true });
-    if (window === undefined) throw new Error(`${label} shows no window`);
+    const window = await shownWindow(session, app.pid, label);
     const restCpu = await cores(family(app.pid), xserver, visibleMs);
 
     const since = radio.mark();
     await play(session, app);
-    const [entry] = await until(`${label} to ask for a stream`, async () => {
-      const found = radio.requests({ path: /^\/listen\//, since });
-      return found.length ? found : null;
-    }, { timeoutMs: 30000 });
-    const stream = `${entry.scheme}://127.0.0.1:${radio.ports.radio[entry.scheme]}${entry.path}`;
+    const stream = await streamAskedFor(radio, since, label);
     await session.audio.waitForPlayback(30000);
     await sleep(Number(options.playing));
     const playingKiB = residentKiB(family(app.pid));
@@ -134,9 +91,7 @@ async function measure(label, command, args, play) {
     if (!(await session.windows.isViewable(window))) throw new Error(`${label} hid its window`);
     const playingCpu = await cores(family(app.pid), xserver, visibleMs);
 
-    // Hidden as a user hides it: closed through the window manager.
-    await session.windows.close(window);
-    await session.windows.waitFor(window, "hidden", (info) => !info.viewable);
+    await closeToTray(session, window);
     const hiddenCpu = await cores(family(app.pid), xserver, Number(options.hidden));
     if (!(await session.audio.sinkInputs()).length) throw new Error(`${label} stopped playing while hidden`);
     const names = family(app.pid).map(commandName);
@@ -146,29 +101,17 @@ async function measure(label, command, args, play) {
   }
 }
 
-// The program plays as after a press of the media key, once its page has its stations.
-async function playProgram(session) {
-  const player = session.mpris("zentrova");
-  await until("the program to play", async () => {
-    await player.play().catch(() => {});
-    return (await player.status().catch(() => "")) === "Playing";
-  }, { timeoutMs: 30000, intervalMs: 500 });
-}
-
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = { program: [], bare: [] };
-const certificate = path.join(paths.devRadioState(), "tls", "server.pem");
-const bridge = path.join(paths.repoRoot, "bench", "bare-page", "bridge.js");
 for (let run = 0; run < Number(options.runs); run++) {
   const mine = await measure("program", options.program, [], playProgram);
   results.program.push(mine);
-  const playing = mine.stream === null ? [] : ["--play", mine.stream];
-  const bare = await measure("bare", options.bare, [options.page, ...playing, "--cert", certificate, "--script", bridge],
+  const bare = await measure("bare", options.bare, bareArguments(options.page, mine.stream),
     async (session, app) => process.kill(app.pid, "SIGUSR1"));
   if (bare.stream !== mine.stream) throw new Error(`the bare window played ${bare.stream}, not ${mine.stream}`);
   results.bare.push(bare);
 }
-server.close();
+loadedSignal.close();
 
 // Title, unit and the figure of one run.
 const START_FIGURE = ["start to DOMContentLoaded", "ms", (r) => r.ms];

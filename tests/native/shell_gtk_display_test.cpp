@@ -122,16 +122,16 @@ TEST(WebEnvironment, APinnedCertificateMustBeReadable) {
     EXPECT_FALSE(gtk::WebEnvironment::create(context));
 }
 
-// With any other cache model the network process copies every HTTP answer it passes on for the
-// disk cache, an endless stream up to an eighth of the cache's size (128 MB of a 1 GB cache),
-// whatever its Cache-Control says: a radio left playing grew by the stream's rate.
-TEST(WebEnvironment, TheEngineKeepsNoCopyOfWhatItLoadsForItsCaches) {
+// The network process copies every HTTP answer it passes on for the disk cache, an endless
+// stream up to an eighth of the cache's size, whatever its Cache-Control says: under the default
+// model (128 MB of a 1 GB cache) a radio left playing grew by the stream's rate for two hours.
+TEST(WebEnvironment, TheEnginesDiskCacheIsSmallSoAStreamsCopyIsDroppedWithinMinutes) {
     ASSERT_TRUE(have_display());
     auto environment = gtk::WebEnvironment::create(
         test_context([](std::string_view) { return platform::shell::AssetResponse{}; }));
     ASSERT_TRUE(environment) << environment.error().message;
     EXPECT_EQ(webkit_web_context_get_cache_model(environment.value()->context()),
-              WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+              WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
 // Two windows' views: the first page waits for a picture that the loopback server holds back;

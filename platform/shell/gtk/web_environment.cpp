@@ -36,11 +36,13 @@ Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& co
     environment->context_ = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(environment->data_manager_.get()));
     WebKitWebContext* web_context = environment->context_.get();
-    // Under every other model the network process keeps a copy of each HTTP answer for the disk
-    // cache while passing it on, whatever the answer's Cache-Control, and of an endless stream
-    // up to an eighth of the cache's size: a station left playing grew by its bit rate for
-    // hours. The page is one local document whose pictures are kept by its own image cache.
-    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The network process keeps a copy of each HTTP answer for the disk cache while passing it
+    // on, whatever the answer's Cache-Control, and drops it only past an eighth of the cache's
+    // size: under the default model (a 1 GB cache) a station left playing grew by its bit rate
+    // for two hours. This model's cache (75 MB) drops an endless stream's copy within minutes;
+    // the document viewer's, which keeps no copy at all, also turns off the memory cache, and
+    // the page's start took half a second longer.
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     environment->scheme_.register_on(web_context);
     std::string scheme(local_scheme);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);

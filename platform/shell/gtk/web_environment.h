@@ -1,7 +1,7 @@
 #pragma once
 // The one web context and website data manager of the program (never WebKit's default context):
-// the local origin's scheme, its security flags, where page data lives, the cache model (no
-// engine caches), the development certificate pin, the large invoke answers the scheme serves,
+// the local origin's scheme, its security flags, where page data lives, the cache model (a small
+// disk cache), the development certificate pin, the large invoke answers the scheme serves,
 // and whether its views paint without compositing (where GL is software).
 
 #include <webkit2/webkit2.h>

@@ -218,9 +218,12 @@ async function steady(session, window, read, what, timeoutMs = 15000) {
 
 const BARE = path.join(paths.buildDir(), "bench", "bare_webview");
 // The engine's two ways of drawing, as the environment of a bare web view chooses them.
+// Composited, the engine paints each tile on its GPU painters or on its CPU ones, whichever is
+// idle at that moment, and the two blend the panel's round corners differently: without CPU
+// painters every tile of every shot is painted the same way.
 const DRAWING_MODES = [
   ["painted without compositing", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
-  ["composited", {}],
+  ["composited", { WEBKIT_SKIA_CPU_PAINTING_THREADS: "0" }],
 ];
 
 // A bare web view's window showing `address`, once `read(shot)` gives one answer in two shots

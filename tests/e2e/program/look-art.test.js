@@ -30,9 +30,11 @@ const isArt = (shot, x, y) => {
 };
 
 // The art held still, opaque, small enough for the window to hold all of its dial, and scaled
-// further than it ever is, so that a wrong centre of its scaling shows.
+// further than it ever is, so that a wrong centre of its scaling shows. Drawn in full quality
+// from the first paint: the engine draws a picture painted at a new size coarsely at first and
+// again in full half a second later, and two equal shots in a row can both fall before that.
 const STILL = `.bg-art { --art-w: 60vw; --art-h: calc(60vw * 1025 / 1119); opacity: 1; animation: none;
-  transform: translate(7px, -5px) scale(1.5); }`;
+  transform: translate(7px, -5px) scale(1.5); image-rendering: optimizeQuality; }`;
 // The whole picture (in colour: the grey one is cut) in the box it would have.
 const WHOLE = `.bg-art { left: calc(50vw - var(--art-w) / 2); top: calc(50vh - var(--art-h) / 2);
   width: var(--art-w); height: var(--art-h); transform-origin: 50% 50%;

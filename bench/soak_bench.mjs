@@ -8,11 +8,12 @@
 // again (a gap the listener hears) or a sound that stops fails the run. Both share the first
 // session's stand-in servers, for the program talks to their fixed ports; the bare window's
 // session reaches them on loopback as well.
+import fs from "node:fs";
 import os from "node:os";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 import {
-  SIDE_BY_SIDE_OPTIONS, listenForLoaded, family, sumOver, playProgram, bareArguments, streamAskedFor, shownWindow, closeToTray,
+  SIDE_BY_SIDE_OPTIONS, listenForLoaded, family, playProgram, bareArguments, streamAskedFor, shownWindow, closeToTray,
 } from "./desktop_runs.mjs";
 
 const require = createRequire(import.meta.url);
@@ -38,13 +39,15 @@ function pssByRole(pid) {
   const sample = Object.fromEntries([...ROLES, "all"].map((role) => [role, { pss: 0, anon: 0 }]));
   for (const member of family(pid)) {
     let role;
+    let rollup;
     try {
       role = member === pid ? "UI" : ROLE_OF_COMMAND[commandName(member)] ?? "other";
+      rollup = fs.readFileSync(`/proc/${member}/smaps_rollup`, "utf8");
     } catch {
       continue; // ended since the list was made
     }
     for (const [key, pattern] of [["pss", /^Pss:\s+(\d+) kB/m], ["anon", /^Pss_Anon:\s+(\d+) kB/m]]) {
-      const kib = sumOver([member], "smaps_rollup", (text) => Number(pattern.exec(text)?.[1] ?? 0));
+      const kib = Number(pattern.exec(rollup)?.[1] ?? 0);
       sample[role][key] += kib;
       sample.all[key] += kib;
     }

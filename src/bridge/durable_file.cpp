@@ -1,12 +1,15 @@
 #include "bridge/durable_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 namespace zr::bridge {
 namespace {
@@ -32,8 +35,8 @@ class UniqueFd {
     int fd_;
 };
 
-shell::Error system_error() {
-    return shell::make_error(std::system_category().message(errno));
+shell::Error system_error(int error = errno) {
+    return shell::make_error(std::system_category().message(error));
 }
 
 bool write_all(int fd, std::string_view text) {
@@ -48,6 +51,12 @@ bool write_all(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// Whether `error` from flock says the file system has no locks to give (NFS without its lock
+// service answers ENOLCK).
+bool is_lockless(int error) {
+    return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -80,16 +89,45 @@ shell::Status rename_synced(const std::filesystem::path& from, const std::filesy
     return {};
 }
 
-shell::Status with_file_lock(const std::filesystem::path& lock,
-                             const std::function<shell::Status()>& work) {
+int try_exclusive_flock(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+std::chrono::steady_clock::duration wait_for_close(const std::filesystem::path& lock,
+                                                   std::chrono::milliseconds at_most) {
+    auto start = std::chrono::steady_clock::now();
+    UniqueFd watch(::inotify_init1(IN_CLOEXEC));
+    if (watch.get() < 0 || ::inotify_add_watch(watch.get(), lock.c_str(), IN_CLOSE) < 0) {
+        std::this_thread::sleep_for(at_most);
+    } else {
+        pollfd closed{watch.get(), POLLIN, 0};
+        static_cast<void>(::poll(&closed, 1, static_cast<int>(at_most.count())));
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
+shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
+                             std::string_view busy, const std::function<shell::Status()>& work) {
     UniqueFd file(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         return system_error();
     }
-    while (::flock(file.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return system_error();
+    std::chrono::steady_clock::duration waited{0};
+    while (int error = tries.try_lock(file.get())) {
+        if (is_lockless(error)) {
+            // As on a file system before the lock: unguarded against another saver.
+            return work();
         }
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            return system_error(error);
+        }
+        if (waited >= tries.bound) {
+            return shell::make_error(std::string(busy));
+        }
+        waited += tries.wait(lock, tries.interval);
     }
     // Closing the file releases the lock.
     return work();

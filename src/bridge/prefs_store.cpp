@@ -66,8 +66,8 @@ std::string serialise_prefs(const PrefsMap& values) {
     return text;
 }
 
-Prefs::Prefs(std::filesystem::path path, PrefsMap values)
-    : path_(std::move(path)), values_(std::move(values)) {}
+Prefs::Prefs(std::filesystem::path path, PrefsMap values, LockTries lock_tries)
+    : path_(std::move(path)), lock_tries_(std::move(lock_tries)), values_(std::move(values)) {}
 
 std::filesystem::path Prefs::sibling(const char* extension) const {
     std::filesystem::path path = path_;
@@ -89,7 +89,11 @@ shell::Status Prefs::set(const std::string& key, const std::string& value) {
         values.insert_or_assign(key, value);
         // Another instance of the program may save at the same time: its removal of prefs.tmp
         // in the middle of this write would let this rename publish its file still empty.
-        return with_file_lock(sibling("lock"), [&]() -> shell::Status {
+        std::filesystem::path lock = sibling("lock");
+        std::string busy =
+            "cannot save the preferences: another program is saving them and holds " +
+            lock.filename().string();
+        return with_file_lock(lock, lock_tries_, busy, [&]() -> shell::Status {
             std::filesystem::path tmp = sibling("tmp");
             if (auto written = write_new_file_synced(tmp, serialise_prefs(values)); !written) {
                 return written;

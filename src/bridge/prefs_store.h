@@ -1,7 +1,7 @@
 #pragma once
 // The preferences store: a map of texts kept in memory and mirrored to prefs.json, which is
 // replaced whole through prefs.tmp on every change, under an advisory lock on prefs.lock that
-// every instance of the program takes for its save.
+// every instance of the program takes for its save where the file system gives locks.
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "bridge/durable_file.h"
 #include "shell/guarded.h"
 #include "shell/result.h"
 
@@ -27,13 +28,14 @@ std::string serialise_prefs(const PrefsMap& values);
 
 class Prefs {
   public:
-    Prefs(std::filesystem::path path, PrefsMap values);
+    Prefs(std::filesystem::path path, PrefsMap values, LockTries lock_tries = {});
 
     const std::filesystem::path& path() const { return path_; }
 
     std::optional<std::string> get(const std::string& key);
-    // Keeps the value in memory and rewrites the file; the error is the system's description
-    // of a failed lock, write or rename.
+    // Keeps the value in memory and rewrites the file. The save fails when another program
+    // holds prefs.lock past lock_wait_bound, and otherwise with the system's description of a
+    // failed lock, write or rename; the value stays in memory for the next save either way.
     shell::Status set(const std::string& key, const std::string& value);
 
   private:
@@ -41,6 +43,7 @@ class Prefs {
     std::filesystem::path sibling(const char* extension) const;
 
     std::filesystem::path path_;
+    LockTries lock_tries_;
     shell::Guarded<PrefsMap> values_;
 };
 

@@ -1,12 +1,17 @@
 #include "bridge/prefs_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "temp_folder.h"
@@ -247,6 +252,146 @@ TEST(Prefs, AFolderWhereTheSaveNeedsAFileFailsItAndKeepsTheOldFile) {
         EXPECT_EQ(read_all(temp.path() / "prefs.json"), "{\n  \"a\": \"1\"\n}") << blocked;
         EXPECT_FALSE(std::filesystem::is_regular_file(temp.path() / "prefs.tmp")) << blocked;
     }
+}
+
+constexpr std::string_view busy_text =
+    "cannot save the preferences: another program is saving them and holds prefs.lock";
+
+// What the lock's tries answer, in turn; the last answer repeats.
+struct LockCase {
+    const char* name;
+    std::vector<int> answers;
+    // The error of the save; empty when it saves.
+    std::string error;
+    std::chrono::milliseconds waited{0};
+};
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LockAnswers : public testing::TestWithParam<LockCase> {};
+
+TEST_P(LockAnswers, DecideWhetherTheSaveWaitsWritesOrFails) {
+    TempFolder temp;
+    const std::string old_text = "{\n  \"a\": \"1\"\n}";
+    write_all(temp.path() / "prefs.json", old_text);
+    std::size_t tries = 0;
+    std::chrono::milliseconds waited{0};
+    LockTries fake{.try_lock =
+                       [&](int fd) {
+                           EXPECT_GE(fd, 0);
+                           const auto& answers = GetParam().answers;
+                           return answers[std::min(tries++, answers.size() - 1)];
+                       },
+                   .wait =
+                       [&](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
+                           EXPECT_EQ(lock, temp.path() / "prefs.lock");
+                           waited += at_most;
+                           return at_most;
+                       }};
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, fake);
+
+    auto status = prefs.set("a", "2");
+    EXPECT_EQ(waited, GetParam().waited);
+    EXPECT_EQ(prefs.get("a"), "2");
+    if (GetParam().error.empty()) {
+        ASSERT_TRUE(status.ok()) << status.error().message;
+        EXPECT_EQ(read_all(prefs.path()), "{\n  \"a\": \"2\"\n}");
+    } else {
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().message, GetParam().error);
+        EXPECT_EQ(read_all(prefs.path()), old_text);
+        EXPECT_FALSE(std::filesystem::exists(temp.path() / "prefs.tmp"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tries, LockAnswers,
+    testing::Values(
+        LockCase{"taken", {0}, ""},
+        LockCase{
+            "taken_on_the_third_try", {EWOULDBLOCK, EWOULDBLOCK, 0}, "", 2 * lock_try_interval},
+        LockCase{"interrupted_then_taken", {EINTR, EINTR, 0}, ""},
+        LockCase{"held_past_the_bound", {EWOULDBLOCK}, std::string(busy_text), lock_wait_bound},
+        LockCase{"taken_on_the_last_try_before_the_bound",
+                 [] {
+                     std::vector<int> answers(lock_wait_bound / lock_try_interval, EWOULDBLOCK);
+                     answers.push_back(0);
+                     return answers;
+                 }(),
+                 "", lock_wait_bound},
+        LockCase{"no_lock_service", {ENOLCK}, ""}, LockCase{"not_supported", {ENOTSUP}, ""},
+        LockCase{"operation_not_supported", {EOPNOTSUPP}, ""},
+        LockCase{"busy_then_no_lock_service", {EWOULDBLOCK, ENOLCK}, "", lock_try_interval},
+        LockCase{"permission_denied", {EACCES}, "Permission denied"},
+        LockCase{"bad_descriptor_after_a_wait",
+                 {EWOULDBLOCK, EBADF},
+                 "Bad file descriptor",
+                 lock_try_interval}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A process of its own that takes the lock on a file and stops there, as a program stopped in
+// the middle of a save; it ends, letting go of the lock, on release() or with the object.
+class StoppedLockHolder {
+  public:
+    explicit StoppedLockHolder(const std::filesystem::path& lock) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT, 0644);
+            char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            static_cast<void>(::write(ready[1], &held, 1));
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~StoppedLockHolder() { release(); }
+    StoppedLockHolder(const StoppedLockHolder&) = delete;
+    StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
+
+    bool held() const { return held_; }
+
+    void release() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = 0;
+        }
+    }
+
+  private:
+    pid_t pid_ = 0;
+    bool held_ = false;
+};
+
+TEST(Prefs, AnotherProgramHoldingTheLockFailsTheSaveUntilItLetsGo) {
+    TempFolder temp;
+    const std::string old_text = "{\n  \"a\": \"1\"\n}";
+    write_all(temp.path() / "prefs.json", old_text);
+    // A short wait, so that the test does not sit out the real bound.
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}},
+                LockTries{.bound = std::chrono::milliseconds(50)});
+    StoppedLockHolder holder(temp.path() / "prefs.lock");
+    ASSERT_TRUE(holder.held());
+
+    auto status = prefs.set("a", "2");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message, busy_text);
+    EXPECT_EQ(read_all(prefs.path()), old_text);
+    EXPECT_EQ(prefs.get("a"), "2");
+
+    holder.release();
+    status = prefs.set("b", "3");
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "2"}, {"b", "3"}}));
 }
 
 // Saves `saves` times from a process of its own, each time the map {key: the save's number};

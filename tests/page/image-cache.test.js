@@ -364,3 +364,66 @@ test("a hung fetch that fails after a newer one started leaves the newer one sha
   assert.match(address, /^blob:/);
   assert.equal(await third, address);
 });
+
+test("against a host that never answers, ten asks 8 s apart keep two fetches under way: the hung one and the newest", async () => {
+  const { page, hung, first } = await hungFetch();
+  await page.settle();
+  const newer = page.http.hold(COVER);
+  const asks = [first];
+  for (let i = 1; i < 10; i += 1) {
+    await page.tick(8000);
+    asks.push(page.cache.get(COVER));
+  }
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 2, "the first and the second ask fetch, the later ones share the second");
+
+  // The hung fetch gives up at last and leaves: the newest is old, so the next ask fetches anew.
+  hung.reject("no byte for 120 s");
+  assert.equal(await first, COVER, "the hung fetch's asker gets the web address");
+  await page.tick(8000);
+  asks.push(page.cache.get(COVER));
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 3);
+  asks.push(page.cache.get(COVER));
+  await page.settle();
+  assert.equal(page.http.to(COVER).length, 3, "a young fetch is shared");
+
+  newer.release(picture());
+  const addresses = new Set(await Promise.all(asks.slice(1)));
+  assert.deepEqual([...addresses], [page.cache.memoryCache.get(COVER)], "every later asker gets the newest picture");
+  assert.match([...addresses][0], /^blob:/);
+  assert.equal(page.objectUrls.revoked.has([...addresses][0]), false);
+  assert.equal(page.cache.inflight.size, 0);
+});
+
+test("one fetch's answer that comes while the other's picture is stored leaves the newer picture and its address standing", async () => {
+  const JPEG = Buffer.from([0xff, 0xd8, 0xff]);
+  // [the fetch that answers first, whose picture is then being stored as the other answers]
+  for (const firstAnswer of ["newer", "older"]) {
+    const { page, hung, first } = await hungFetch();
+    await page.tick(5000);
+    const newer = page.http.hold(COVER);
+    const second = page.cache.get(COVER);
+    await page.settle();
+    const answers = {
+      older: () => hung.release(picture("image/jpeg", JPEG)),
+      newer: () => newer.release(picture("image/png")),
+    };
+    const store = page.cache.storeRecord.bind(page.cache);
+    page.cache.storeRecord = (url, blob) => {
+      const stored = store(url, blob);
+      answers[firstAnswer === "newer" ? "older" : "newer"]();
+      return stored;
+    };
+    answers[firstAnswer]();
+    const address = await second;
+    assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG }, firstAnswer);
+    assert.equal(await first, address, `${firstAnswer}: the older fetch's asker gets the newer picture`);
+    await page.settle();
+    assert.equal(page.cache.memoryCache.get(COVER), address, firstAnswer);
+    assert.equal(page.objectUrls.revoked.has(address), false, `${firstAnswer}: the newer asker's address stays valid`);
+    const records = await storedRecords(page);
+    assert.equal(records.length, 1);
+    assert.deepEqual(Buffer.from(await records[0].blob.arrayBuffer()), PNG, `${firstAnswer}: the stored picture is the newer one`);
+  }
+});

@@ -2,7 +2,8 @@
 // Pages for the playback, equalizer, channel and tuner tests: the real scripts in their real
 // order over a markup fragment of the elements these parts use, with fake media elements, a
 // fake Web Audio context, a small clip table of our own in place of the generated one, a
-// recording status pill and a counted screen refresh. Start-up never runs by itself.
+// recording status pill (`statuses` shown, `kept` standing) and a counted screen refresh.
+// Start-up never runs by itself.
 const { createPage, scriptList } = require("./harness");
 const { installMedia } = require("./fakes/media");
 const { installWebAudio } = require("./fakes/web-audio");
@@ -88,9 +89,13 @@ function playbackPage(options = {}) {
   page.fakeMedia = media;
   page.webAudio = audio;
   page.statuses = [];
+  page.kept = [];
   page.refreshes = 0;
   page.window.updateUI = () => { page.refreshes += 1; };
-  page.set("uiManager", { showStatus: (message) => page.statuses.push(message) });
+  page.set("uiManager", {
+    showStatus: (message) => page.statuses.push(message),
+    keepStatus: (message) => page.kept.push(message),
+  });
   return page;
 }
 

@@ -81,7 +81,8 @@ test("the element's events confirm or correct the state", async () => {
   page.fakeMedia.fire(audio, "waiting");
   page.fakeMedia.fire(audio, "waiting");
   page.fakeMedia.fire(audio, "stalled");
-  assert.deepEqual(page.statuses, ["Buffering...", "Buffering..."]);
+  assert.deepEqual(page.statuses, []);
+  assert.deepEqual(page.kept, ["Buffering...", "Buffering..."], "kept, not cutting another status short");
   assert.deepEqual(page.logged("warn"), ["[RadioPlayer] Stream Stalled"]);
   assert.equal(page.refreshes, 2);
 });
@@ -242,21 +243,28 @@ test("a stream whose media time stands still is opened anew after 10 s, then 20,
   assert.deepEqual(page.statuses, ["Buffering..."]);
 });
 
-test("a stall keeps Buffering... on the pill while it lasts, and a status written meanwhile stays its time", async () => {
+// A radio page with the real status pill: `shown()` is what the pill shows (null when out),
+// `watch(ms)` the pill every half second for `ms`.
+function pillPage() {
   const page = radioPage([RADIO], { html: FULL_HTML.replace("<main>",
     '<div id="status-pill" class="status-pill hidden">Ready</div><main>') });
   page.set("uiManager", page.eval("new UIManager()"));
   const pill = page.document.getElementById("status-pill");
-  const shown = () => (pill.classList.contains("visible") ? pill.textContent : null);
-  // The pill, every half second for `ms`.
-  const watch = async (ms) => {
+  page.shown = () => (pill.classList.contains("visible") ? pill.textContent : null);
+  page.watch = async (ms) => {
     const seen = [];
     for (let t = 0; t < ms; t += 500) {
       await page.tick(500);
-      seen.push(shown());
+      seen.push(page.shown());
     }
     return seen;
   };
+  return page;
+}
+
+test("a stall keeps Buffering... on the pill while it lasts, and a status written meanwhile stays its time", async () => {
+  const page = pillPage();
+  const { shown, watch } = page;
   const audio = page.player.audio;
   page.player.play(RADIO);
   page.fakeMedia.fire(audio, "playing");
@@ -280,6 +288,24 @@ test("a stall keeps Buffering... on the pill while it lasts, and a status writte
     after.push(...(await watch(500)));
   }
   assert.deepEqual(after.slice(-4), [null, null, null, null], "out within 3 s");
+});
+
+test("a stall's retry, whose start from an empty buffer makes the element wait, does not cut another status short", async () => {
+  const page = pillPage();
+  const audio = page.player.audio;
+  page.player.play(RADIO);
+  page.fakeMedia.fire(audio, "playing");
+  await playFor(page, 5);
+  await page.tick(10000);
+  assert.deepEqual(opened(page), [0, 15], "the stall begins with a try");
+  await page.tick(19000);
+  assert.equal(page.shown(), "Buffering...");
+
+  page.eval('uiManager.showStatus("Like not saved")');
+  const seen = await page.watch(5000);
+  assert.deepEqual(opened(page), [0, 15, 35], "the next try comes while the other status is on");
+  assert.deepEqual(seen.slice(0, 5), Array(5).fill("Like not saved"), "the other status stays its 3 s");
+  assert.deepEqual(seen.slice(-2), ["Buffering...", "Buffering..."], "then the stall is said again");
 });
 
 test("the stall watch ends with a pause, an error or a stop, and starts again with the next start", async () => {
@@ -375,6 +401,7 @@ test("replaceAudio releases the old element, whose events reach no handler", asy
   await page.tick(10);
   const old = page.player.audio;
   page.statuses.length = 0;
+  page.kept.length = 0;
   const fresh = page.player.replaceAudio(true);
   assert.equal(page.player.audio, fresh);
   assert.notEqual(fresh, old);
@@ -387,9 +414,11 @@ test("replaceAudio releases the old element, whose events reach no handler", asy
   assert.equal(fresh.getAttribute("src"), `${RADIO.url}?nov=${START_MS + 10}`);
   assert.equal(page.player.isPlaying, true);
   await page.settle();
+  assert.deepEqual(page.kept, ["Buffering..."], "the new element's start waits");
   for (const type of ["pause", "error", "waiting", "stalled"]) page.fakeMedia.fire(old, type);
   assert.equal(page.player.isPlaying, true);
   assert.deepEqual(page.statuses, ["Connecting..."]);
+  assert.deepEqual(page.kept, ["Buffering..."]);
   assert.deepEqual(page.logged("warn"), []);
   assert.equal(page.player.replaceAudio(false).crossOrigin, null);
 });

@@ -2,10 +2,15 @@
 console.log("[ImageCache] Loading...");
 
 class ImageCache {
-  // How long later askers share a fetch under way. Requests have no time limit and the cover
-  // waits 5 s for its picture: a fetch older than that has most likely hung, and sharing it
-  // would keep the picture away for the page's life.
+  // How long later askers share the newest fetch of an address. A native request gives up
+  // after 30 s without a connection or 120 s at less than a byte a second, and the page's own
+  // fetch, tried next, never does; the cover waits 5 s for its picture: a fetch older than that
+  // has most likely hung, and sharing it would keep the picture away.
   static SHARED_FETCH_MS = 5000;
+  // Fetches of one address under way at most: the oldest, perhaps hung, and the newest. An ask
+  // shares the newest while it is young, and also when a new fetch would be one too many; a
+  // fetch counts until it settles, however late, so asking again never piles up requests.
+  static FETCHES_PER_ADDRESS = 2;
 
   constructor() {
     this.dbName = "ZentrovaImageCache";
@@ -21,8 +26,8 @@ class ImageCache {
     this.retired = new Set();
     // Blob address -> how many callers still load it in a detached picture.
     this.holds = new Map();
-    // Web address -> the newest lookup under way for it, which later askers share while it is
-    // young: { lookup, startedAt, newer (the lookup that took its place), remembered }.
+    // Web address -> its lookups under way, oldest first: { lookup, startedAt, newer (a newer
+    // lookup that has its picture and so takes this one's place) }.
     this.inflight = new Map();
     // When expired records were last removed: the page runs for days, so not only at opening.
     this.lastCleanup = 0;
@@ -125,28 +130,35 @@ class ImageCache {
       this.memoryCache.set(url, known);
       return Promise.resolve(known);
     }
-    const running = this.inflight.get(url);
-    if (running && Date.now() - running.startedAt < ImageCache.SHARED_FETCH_MS) return running.lookup;
+    const running = this.inflight.get(url) || [];
+    const newest = running.at(-1);
+    if (newest && (Date.now() - newest.startedAt < ImageCache.SHARED_FETCH_MS
+      || running.length >= ImageCache.FETCHES_PER_ADDRESS)) return newest.lookup;
     return this.startLookup(url, running);
   }
 
-  startLookup(url, older) {
-    const entry = { lookup: null, startedAt: Date.now(), newer: null, remembered: false };
-    if (older) older.newer = entry;
-    this.inflight.set(url, entry);
+  startLookup(url, running) {
+    const entry = { lookup: null, startedAt: Date.now(), newer: null };
+    running.push(entry);
+    this.inflight.set(url, running);
     entry.lookup = this.lookup(url, entry).finally(() => {
-      if (this.inflight.get(url) === entry) this.inflight.delete(url);
+      running.splice(running.indexOf(entry), 1);
+      if (running.length === 0) this.inflight.delete(url);
     });
     return entry.lookup;
   }
 
-  // The blob address that a lookup started after `entry` has already entered, if any: a late
-  // answer of an older lookup must not replace a newer picture.
-  newerAddress(url, entry) {
-    for (let next = entry.newer; next; next = next.newer) {
-      if (next.remembered) return this.memoryCache.get(url) || null;
-    }
-    return null;
+  // A lookup that has its picture takes the place of the older ones under way: their late
+  // answers must not replace it.
+  supersede(url, entry) {
+    const running = this.inflight.get(url);
+    for (const older of running.slice(0, running.indexOf(entry))) older.newer = entry;
+  }
+
+  // What the newer lookup that took this one's place hands out, or the picture since.
+  async newerAnswer(url, entry) {
+    const answer = await entry.newer.lookup;
+    return this.memoryCache.get(url) || answer;
   }
 
   // One address's way to a blob address: the database, else the web; the web address itself
@@ -154,20 +166,19 @@ class ImageCache {
   async lookup(url, entry) {
     try {
       const record = await this.readRecord(url);
-      if (record && record.blob && !this.isExpired(record, Date.now())) {
-        const address = this.remember(url, record.blob);
-        entry.remembered = true;
-        console.log("[ImageCache] HIT: " + url.slice(0, 50) + "...");
-        return address;
+      const kept = Boolean(record && record.blob && !this.isExpired(record, Date.now()));
+      const blob = kept ? record.blob : await this.fetchPicture(url);
+      if (entry.newer) return this.newerAnswer(url, entry);
+      this.supersede(url, entry);
+      if (!kept) {
+        await this.storeRecord(url, blob);
+        // A newer lookup got its picture meanwhile: its record is written after this one, and
+        // its picture stands.
+        if (entry.newer) return this.newerAnswer(url, entry);
+        this.cleanupIfDue();
       }
-      const blob = await this.fetchPicture(url);
-      const newer = this.newerAddress(url, entry);
-      if (newer) return newer;
-      await this.storeRecord(url, blob);
-      this.cleanupIfDue();
       const address = this.remember(url, blob);
-      entry.remembered = true;
-      console.log("[ImageCache] CACHED: " + url.slice(0, 50) + "...");
+      console.log("[ImageCache] " + (kept ? "HIT: " : "CACHED: ") + url.slice(0, 50) + "...");
       return address;
     } catch (error) {
       console.warn("[ImageCache] Fetch failed:", url, error);

@@ -36,7 +36,9 @@ class RadioPlayer {
         if (this.watchTimer === null) this.watch();
       },
       pause: () => this.onPause(),
-      waiting: () => this.showStatus("Buffering..."),
+      // Every start from an empty buffer waits, a stall's retry too: kept, not cutting short
+      // another status.
+      waiting: () => this.keepStatus("Buffering..."),
       stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
       error: (event) => this.handleError(event),
     };

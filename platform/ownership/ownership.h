@@ -2,9 +2,10 @@
 // Ownership of every C resource the program holds (GLib, GObject, curl, libzip, libpng, …), so
 // that nothing is released by hand: Owned<T, free> for a value with a free function of its
 // own, GObjectPtr for a reference-counted GObject, SignalConnection for a handler that goes with
-// its owner, ErrorSlot for a GError** out-parameter.
+// its owner, ErrorSlot for a GError** out-parameter, UniqueFd for a file descriptor.
 
 #include <glib-object.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -142,6 +143,31 @@ class ErrorSlot {
 
   private:
     GError* error_ = nullptr;
+};
+
+// A file descriptor, closed when this goes; -1 holds none.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~UniqueFd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, so that a failing close is seen.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_ = -1;
 };
 
 }  // namespace platform::ownership

@@ -11,29 +11,14 @@
 #include <system_error>
 #include <thread>
 
+#include "ownership/ownership.h"
+
 namespace zr::bridge {
 namespace {
 
 namespace shell = platform::shell;
 
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now, so that a failing close is seen.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
+using platform::ownership::UniqueFd;
 
 shell::Error system_error(int error = errno) {
     return shell::make_error(std::system_category().message(error));

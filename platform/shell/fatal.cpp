@@ -1,14 +1,13 @@
 #include "shell/fatal.h"
 
-#include <cstdlib>
-
 #include "shell/log.h"
+#include "shell/process_end.h"
 
 namespace platform::shell {
 
 void fatal(std::string_view message) {
     log_line(message);
-    std::exit(101);
+    end_process(101);
 }
 
 }  // namespace platform::shell

@@ -1,7 +1,9 @@
 #include "shell/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,12 +13,22 @@
 #include "shell/gtk/gl_renderer.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/screen.h"
+#include "shell/gtk/socket_folder.h"
 #include "shell/gtk/start_arguments.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/log.h"
+#include "shell/process_end.h"
 #include "status_notifier/sni_tray.h"
 
 namespace platform::shell::gtk {
+namespace {
+
+gboolean on_end_signal(gpointer backend) noexcept {
+    static_cast<GtkBackend*>(backend)->request_exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
 
 GtkBackend::GtkBackend() : command_line_(read_command_line()) {
     claim_ui_thread();
@@ -37,6 +49,7 @@ Status GtkBackend::initialize(AppCore& core) {
         return claimed;
     }
     watch_bus_loss();
+    end_on_signals();
     // The windows' class (WM_CLASS on X11, the application id on Wayland) is the application
     // identifier, whatever the executable is called: the desktop entry of that name goes with
     // them in taskbars and launchers.
@@ -82,8 +95,7 @@ void GtkBackend::request_exit(int code) {
     if (!running_) {
         // No loop to take the request: clean up and end here.
         release_facilities();
-        std::fflush(nullptr);
-        std::exit(code);
+        end_process(code);
     }
     ui_dispatch([this] {
         if (core_ != nullptr) {
@@ -102,6 +114,8 @@ void GtkBackend::restart() {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    // exec runs none of exit()'s clean-up.
+    remove_socket_folders_of_this_process();
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());
     log_line("[shell] restart failed");
@@ -145,6 +159,15 @@ void GtkBackend::watch_bus_loss() {
     bus_loss_ = std::make_unique<gdbus::BusLossWatch>(bus.value().get(), [] {
         log_line("[shell] session bus lost: the tray icon and the media controls are gone");
     });
+}
+
+void GtkBackend::end_on_signals() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ownership::AttachedSourcePtr& source =
+            end_signals_.emplace_back(g_unix_signal_source_new(signal));
+        g_source_set_callback(source.get(), on_end_signal, this, nullptr);
+        g_source_attach(source.get(), nullptr);
+    }
 }
 
 void GtkBackend::release_facilities() {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gdbus/bus_loss.h"
 #include "ownership/ownership.h"
@@ -42,6 +43,9 @@ class GtkBackend final : public Backend {
     // The one line on standard error when the session bus goes; the program runs on without
     // what lived on it.
     void watch_bus_loss();
+    // The session's end (SIGTERM at logout), Ctrl-C and a closed terminal end the program as
+    // the tray's quit does, with exit code 0 and the program's clean-up.
+    void end_on_signals();
 
     std::vector<std::string> command_line_;
     AppCore* core_ = nullptr;
@@ -56,6 +60,7 @@ class GtkBackend final : public Backend {
     std::atomic<bool> running_{false};
     std::atomic<int> exit_code_{0};
     std::once_flag released_;
+    std::vector<ownership::AttachedSourcePtr> end_signals_;
 };
 
 }  // namespace platform::shell::gtk

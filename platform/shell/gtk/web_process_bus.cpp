@@ -2,14 +2,13 @@
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
-#include <glib/gstdio.h>
 
-#include <cerrno>
 #include <list>
 #include <string_view>
 
 #include "gdbus/exported_object.h"
 #include "ownership/ownership.h"
+#include "shell/gtk/socket_folder.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -23,8 +22,7 @@ using ownership::SignalConnection;
 using NodeInfoPtr = ownership::Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
-constexpr const char* runtime_folder_variable = "XDG_RUNTIME_DIR";
-constexpr const char* socket_folder_template = "web-process-bus-XXXXXX";
+constexpr const char* socket_folder_prefix = "web-process-bus-";
 constexpr const char* socket_name = "bus";
 constexpr const char* bus_path = "/org/freedesktop/DBus";
 
@@ -51,39 +49,6 @@ constexpr auto connection_flags =
     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER |
                                       G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER |
                                       G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING);
-
-// The folder of the bus's socket: made for it with room for this user alone, in the user's
-// runtime folder or else the temporary folder, and gone with the socket when this goes.
-class SocketFolder {
-  public:
-    SocketFolder() = default;
-    SocketFolder(const SocketFolder&) = delete;
-    SocketFolder& operator=(const SocketFolder&) = delete;
-    ~SocketFolder() {
-        if (!folder_.empty()) {
-            g_unlink(socket_path().c_str());
-            g_rmdir(folder_.c_str());
-        }
-    }
-
-    // Makes the folder; answers the path of the socket in it.
-    Result<std::string> make() {
-        const char* runtime = g_getenv(runtime_folder_variable);
-        const char* base = runtime != nullptr && *runtime != '\0' ? runtime : g_get_tmp_dir();
-        CharPtr folder(g_build_filename(base, socket_folder_template, nullptr));
-        if (g_mkdtemp_full(folder.get(), 0700) == nullptr) {
-            return make_error(std::string("the web processes' bus has no folder in ") + base +
-                              ": " + g_strerror(errno));
-        }
-        folder_ = folder.get();
-        return socket_path();
-    }
-
-  private:
-    std::string socket_path() const { return folder_ + G_DIR_SEPARATOR_S + socket_name; }
-
-    std::string folder_;
-};
 
 class Served;
 
@@ -158,9 +123,9 @@ class Served {
         if (!info_) {
             return make_error("the web processes' bus has no interface: " + error.message());
         }
-        Result<std::string> socket = folder_.make();
+        Result<std::string> socket = folder_.make(socket_folder_prefix, socket_name);
         if (!socket) {
-            return socket.error();
+            return make_error("the web processes' bus has " + socket.error().message);
         }
         guid_.reset(g_dbus_generate_guid());
         service_ = GObjectPtr<GSocketService>::adopt(g_socket_service_new());
@@ -295,6 +260,7 @@ void QuietBus::serve(std::promise<Result<std::string>>& started) {
         // `started` belongs to the starting thread, which goes on once it has the value.
         started.set_value(std::move(address));
         if (listening) {
+            remove_abandoned_socket_folders(socket_folder_prefix, socket_name);
             g_main_loop_run(loop_.get());
         }
     }

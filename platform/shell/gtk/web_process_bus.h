@@ -53,8 +53,9 @@ struct QuietBusLoad {
 
 // The stand-in bus: a D-Bus server on a thread of its own, so that a web process waiting for
 // its answer never waits for the UI thread; its connections are made, served and let go there.
-// It listens in a folder of its own that only this user can enter, in the user's runtime folder
-// or else the temporary folder, and removes it when it ends. Each connection sees only itself.
+// It listens in a folder of its own that only this user can enter (socket_folder.h), removed
+// when it ends or the process exits, and once it listens it removes the folders of earlier runs
+// that nobody serves any more. Each connection sees only itself.
 class QuietBus {
   public:
     static Result<std::unique_ptr<QuietBus>> start(QuietBusLimits limits = {});

@@ -3,8 +3,8 @@
 // its window closed (the program's to its tray, the bare one hidden likewise). Every minute the
 // proportional memory (PSS) of each of their processes is read, summed by process: UI, network
 // (WebKitNetworkProcess), web (WebKitWebProcess) and any other. At the end it prints the growth
-// per hour from minute 3 on (the Theil-Sen slope through those minutes) for each process and in
-// all, with the ratio of the program's to the bare window's. Each side starts
+// per hour from minute 12 on (--from-minute; the Theil-Sen slope through those minutes) for each
+// process and in all, with the ratio of the program's to the bare window's. Each side starts
 // playing as desktop_runs.mjs says; a stream opened again (a gap the listener hears), or a side
 // whose sound streams are gone or all corked (paused) or whose page no longer says it plays,
 // fails the run. Both share the first session's stand-in servers, for the program talks to their
@@ -25,11 +25,14 @@ const { values: options } = parseArgs({
   options: {
     ...SIDE_BY_SIDE_OPTIONS,
     minutes: { type: "string", default: "30" },
+    // The engine drops its copy of the program's stream once, at minute 9 to 11 (bench/README.md).
+    "from-minute": { type: "string", default: "12" },
   },
 });
-const FROM_MINUTE = 3;
+const fromMinute = Number(options["from-minute"]);
 const minutes = Number(options.minutes);
-if (!(minutes >= FROM_MINUTE + 2)) throw new Error(`--minutes must be at least ${FROM_MINUTE + 2}`);
+if (!(Number.isInteger(fromMinute) && fromMinute >= 0)) throw new Error("--from-minute must be a whole number");
+if (!(minutes >= fromMinute + 2)) throw new Error(`--minutes must be at least ${fromMinute + 2}, two past --from-minute`);
 
 const ROLE_OF_COMMAND = { WebKitNetworkPr: "network", WebKitWebProces: "web" };
 const ROLES = ["UI", "network", "web", "other"];
@@ -85,7 +88,7 @@ async function checkListening(radio, since, opened, players, minute) {
 }
 
 // The Theil-Sen slope of the points, per hour: the median of the slopes between every two of
-// them, which a few minutes of a share moved by other processes do not tip.
+// them (bench/README.md says what a step does to it).
 function slopePerHour(points) {
   const slopes = points.flatMap((a, i) => points.slice(i + 1).map((b) => (b.y - a.y) / (b.x - a.x)));
   return median(slopes) * 60;
@@ -132,16 +135,16 @@ try {
 
 console.log(`load average at the end: ${os.loadavg().map((l) => l.toFixed(1)).join(" ")}`);
 const growth = (side, role, key) =>
-  slopePerHour(samples[side].slice(FROM_MINUTE).map((s, i) => ({ x: FROM_MINUTE + i, y: s[role][key] / 1024 })));
+  slopePerHour(samples[side].slice(fromMinute).map((s, i) => ({ x: fromMinute + i, y: s[role][key] / 1024 })));
 const at = (side, minute, role) => (samples[side][minute][role].pss / 1024).toFixed(1);
-console.log(`PSS growth while one station plays hidden, minute ${FROM_MINUTE} to ${minutes}, in MiB an hour ` +
-  `(Theil-Sen slope; in brackets its anonymous part, then PSS at minute ${FROM_MINUTE} -> at the end in MiB)`);
+console.log(`PSS growth while one station plays hidden, minute ${fromMinute} to ${minutes}, in MiB an hour ` +
+  `(Theil-Sen slope; in brackets its anonymous part, then PSS at minute ${fromMinute} -> at the end in MiB)`);
 console.log("process | program | bare | ratio program/bare");
 const used = ROLES.filter((role) => samples.program.concat(samples.bare).some((s) => s[role].pss));
 for (const role of [...used, "all"]) {
   const [mine, bare] = ["program", "bare"].map((side) => growth(side, role, "pss"));
   const figure = (side, value) => `${value.toFixed(1)} (${growth(side, role, "anon").toFixed(1)}; ` +
-    `${at(side, FROM_MINUTE, role)} -> ${at(side, minutes, role)})`;
+    `${at(side, fromMinute, role)} -> ${at(side, minutes, role)})`;
   const ratio = bare > 0 ? (mine / bare).toFixed(2) : "-";
   console.log(`${role} | ${figure("program", mine)} | ${figure("bare", bare)} | ${ratio}`);
 }

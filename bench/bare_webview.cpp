@@ -5,8 +5,9 @@
 // in the page at SIGUSR1 (playback allowed without a gesture, the stand-in's certificate trusted
 // for 127.0.0.1): through the page's own player, as a press of its play button with the stream
 // as every station's address, so that the page shows what it shows while it plays (else, on a
-// page without that player, in an audio element of its own). A close hides the window as the
-// program's does; SIGTERM ends it.
+// page without that player, in an audio element of its own). At SIGUSR2 it prints what the page
+// says of its playback as a line "page: <state>": "playing", "stopped", or "none" while it has no
+// station to play. A close hides the window as the program's does; SIGTERM ends it.
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -91,6 +92,29 @@ gboolean play(gpointer data) noexcept {
     return G_SOURCE_CONTINUE;
 }
 
+// The page's own state: what its play button shows.
+constexpr std::string_view state_script = R"js((() => {
+  if (typeof hub === "object" && hub) return hub.playing ? "playing" : hub.tuned ? "stopped" : "none";
+  const audio = window.__bench_audio;
+  return audio && !audio.paused ? "playing" : "stopped";
+})())js";
+
+void print_state(GObject* view, GAsyncResult* result, gpointer) noexcept {
+    ErrorSlot error;
+    auto value = GObjectPtr<JSCValue>::adopt(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+    CharPtr state(value ? jsc_value_to_string(value.get()) : nullptr);
+    std::printf("page: %s\n", state ? state.get() : error.message().c_str());
+    std::fflush(stdout);
+}
+
+gboolean report_state(gpointer data) noexcept {
+    const auto* player = static_cast<const Player*>(data);
+    webkit_web_view_evaluate_javascript(player->view, state_script.data(), -1, nullptr, nullptr,
+                                        nullptr, print_state, nullptr);
+    return G_SOURCE_CONTINUE;
+}
+
 bool trust(const char* certificate_file) {
     ErrorSlot error;
     auto certificate = GObjectPtr<GTlsCertificate>::adopt(
@@ -157,6 +181,7 @@ int main(int argc, char** argv) {
                               reinterpret_cast<GCallback>(gtk_widget_hide_on_delete), nullptr,
                               nullptr, static_cast<GConnectFlags>(0));
         g_unix_signal_add(SIGUSR1, play, &player);
+        g_unix_signal_add(SIGUSR2, report_state, &player);
     } else {
         g_signal_connect_data(window, "delete-event", reinterpret_cast<GCallback>(quit_on_delete),
                               nullptr, nullptr, static_cast<GConnectFlags>(0));

@@ -1,7 +1,7 @@
 // What the benchmarks that run the program beside a bare WebKitGTK window share: the loopback
-// server the bench page reports DOMContentLoaded to, the program's start of playback, the bare
-// window's arguments, the stream either one asked for, a close of a window to the tray, and the
-// memory of a process family read from /proc.
+// server the bench page reports DOMContentLoaded to, the start of playback of either one and
+// whether it still plays, the bare window's arguments, the stream either one asked for, a close
+// of a window to the tray, and the memory of a process family read from /proc.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -65,13 +65,74 @@ export const residentKiB = (pids) => sumOver(pids, "status", kilobytes(/VmRSS:\s
 // Proportional memory: each shared page counted once, split among the processes that map it.
 export const proportionalKiB = (pids) => sumOver(pids, "smaps_rollup", kilobytes(/^Pss:\s+(\d+) kB/m));
 
-// The program plays as after a press of the media key, once its page has its stations.
-export async function playProgram(session) {
+// The program plays as after a press of the media key, once its page has its stations: the key
+// only starts (a press before the page has its channels does nothing), so it is pressed until
+// the page says it plays.
+async function playProgram(session) {
   const player = session.mpris("zentrova");
   await until("the program to play", async () => {
     await player.play().catch(() => {});
     return (await player.status().catch(() => "")) === "Playing";
   }, { timeoutMs: 30000, intervalMs: 500 });
+}
+
+// What the bare window's page says of its playback when asked (SIGUSR2): "playing", "stopped",
+// or "none" while it has no station to play.
+async function barePageState(app) {
+  const after = app.mark();
+  process.kill(app.pid, "SIGUSR2");
+  return (await app.waitForLine(/^page: (.*)$/, 10000, { stream: "stdout", after }))[1];
+}
+
+// The bare window's play button toggles: it is pressed (SIGUSR1) once, when the page has a
+// station to play, and the page must then say it plays.
+async function playBare(app) {
+  await until("the bare window's page to have a station", async () => (await barePageState(app)) !== "none",
+    { timeoutMs: 60000, intervalMs: 1000 });
+  process.kill(app.pid, "SIGUSR1");
+  await until("the bare window's page to play after its press", async () => (await barePageState(app)) === "playing",
+    { timeoutMs: 30000, intervalMs: 500 });
+}
+
+// The two sides: `label` names their processes, `name` them in messages, `play(session, app)`
+// starts the page's station, `pageState(session, app)` is what the page says of its playback,
+// "playing" while it plays (the program's page tells the system media controls).
+export const SIDES = {
+  program: {
+    label: "program",
+    name: "the program",
+    play: (session) => playProgram(session),
+    pageState: async (session) => (await session.mpris("zentrova").status().catch(() => "no player")).toLowerCase(),
+  },
+  bare: {
+    label: "bare",
+    name: "the bare window",
+    play: (session, app) => playBare(app),
+    pageState: (session, app) => barePageState(app),
+  },
+};
+
+// Starts the side's station and waits until a stream that was not there before plays into its
+// session's sound server.
+export async function startPlaying(side, session, app) {
+  const before = new Set((await session.audio.sinkInputs()).map((input) => input.index));
+  await side.play(session, app);
+  await until(`${side.name}'s sound to start`, async () =>
+    (await session.audio.sinkInputs()).some((input) => !before.has(input.index) && !input.corked),
+  { timeoutMs: 30000, intervalMs: 100 });
+}
+
+// What tells that a side which should play does not, none while it plays: no stream plays into
+// its sound server (the page's jingle stays listed, corked, after it ends; a paused stream is
+// corked), or its page does not say it plays.
+export async function notPlaying(side, session, app) {
+  const problems = [];
+  const inputs = await session.audio.sinkInputs();
+  if (!inputs.length) problems.push("it has no sound stream");
+  else if (inputs.every((input) => input.corked)) problems.push(`none of its ${inputs.length} sound streams plays, all corked (paused)`);
+  const state = await side.pageState(session, app);
+  if (state !== "playing") problems.push(`its page says "${state}"`);
+  return problems;
 }
 
 // The bare window's arguments: the page, the stream it plays at SIGUSR1 (none for a start

@@ -3,31 +3,36 @@
 // its window closed (the program's to its tray, the bare one hidden likewise). Every minute the
 // proportional memory (PSS) of each of their processes is read, summed by process: UI, network
 // (WebKitNetworkProcess), web (WebKitWebProcess) and any other. At the end it prints the growth
-// per hour from minute 3 on (the Theil-Sen slope through those minutes) for each process and in
-// all, with the ratio of the program's to the bare window's. A stream opened
-// again (a gap the listener hears) or a sound that stops fails the run. Both share the first
-// session's stand-in servers, for the program talks to their fixed ports; the bare window's
-// session reaches them on loopback as well.
+// per hour from minute 12 on (--from-minute; the Theil-Sen slope through those minutes) for each
+// process and in all, with the ratio of the program's to the bare window's. Each side starts
+// playing as desktop_runs.mjs says; a stream opened again (a gap the listener hears), or a side
+// whose sound streams are gone or all corked (paused) or whose page no longer says it plays,
+// fails the run. Both share the first session's stand-in servers, for the program talks to their
+// fixed ports; the bare window's session reaches them on loopback as well.
 import fs from "node:fs";
 import os from "node:os";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 import {
-  SIDE_BY_SIDE_OPTIONS, listenForLoaded, family, playProgram, bareArguments, streamAskedFor, shownWindow, closeToTray,
+  SIDE_BY_SIDE_OPTIONS, SIDES, listenForLoaded, family, startPlaying, notPlaying, bareArguments, streamAskedFor, shownWindow,
+  closeToTray,
 } from "./desktop_runs.mjs";
 
 const require = createRequire(import.meta.url);
-const { startSession, until, sleep, commandName } = require("../tests/e2e/support");
+const { startSession, sleep, commandName } = require("../tests/e2e/support");
 
 const { values: options } = parseArgs({
   options: {
     ...SIDE_BY_SIDE_OPTIONS,
     minutes: { type: "string", default: "30" },
+    // The engine drops its copy of the program's stream once, at minute 9 to 11 (bench/README.md).
+    "from-minute": { type: "string", default: "12" },
   },
 });
-const FROM_MINUTE = 3;
+const fromMinute = Number(options["from-minute"]);
 const minutes = Number(options.minutes);
-if (!(minutes >= FROM_MINUTE + 2)) throw new Error(`--minutes must be at least ${FROM_MINUTE + 2}`);
+if (!(Number.isInteger(fromMinute) && fromMinute >= 0)) throw new Error("--from-minute must be a whole number");
+if (!(minutes >= fromMinute + 2)) throw new Error(`--minutes must be at least ${fromMinute + 2}, two past --from-minute`);
 
 const ROLE_OF_COMMAND = { WebKitNetworkPr: "network", WebKitWebProces: "web" };
 const ROLES = ["UI", "network", "web", "other"];
@@ -55,44 +60,35 @@ function pssByRole(pid) {
   return sample;
 }
 
-// Starts one side playing and hidden: { app, stream, since }, `since` the mark taken before it
-// asked for its stream. `play(app, since)` starts the stream.
-async function startHidden(label, session, radio, command, args, loaded, play) {
+// Starts one side (SIDES.program or SIDES.bare) playing and hidden: { side, session, app,
+// stream, since }, `since` the mark taken before it asked for its stream.
+async function startHidden(side, session, radio, command, args, loaded) {
+  const { label } = side;
   const app = session.spawn(command, args, { name: label });
   const at = await Promise.race([loaded, sleep(60000).then(() => null)]);
-  if (at === null) throw new Error(`${label} never reached DOMContentLoaded`);
+  if (at === null) throw new Error(`${side.name} never reached DOMContentLoaded`);
   await sleep(Number(options.settle));
   const window = await shownWindow(session, app.pid, label);
   const since = radio.mark();
-  await play(app, since);
+  await startPlaying(side, session, app);
   const stream = await streamAskedFor(radio, since, label);
-  await session.audio.waitForPlayback(30000);
   await closeToTray(session, window);
-  return { app, stream, since };
+  return { side, session, app, stream, since };
 }
 
-// The bare window's play press does nothing until its page has a station tuned: pressed again
-// until its stream is asked for.
-async function pressUntilStreamAskedFor(app, radio, since) {
-  await until("the bare window to ask for its stream", () => {
-    if (radio.requests({ path: /^\/listen\//, since }).length) return true;
-    process.kill(app.pid, "SIGUSR1");
-    return false;
-  }, { timeoutMs: 90000, intervalMs: 8000 });
-}
-
-// Fails when a stream has been opened again since the two were started, or a side has gone
-// silent.
-async function checkListening(radio, since, opened, sessions) {
+// Fails when a stream has been opened again since the two were started, or a side no longer
+// plays.
+async function checkListening(radio, since, opened, players, minute) {
   const streams = radio.requests({ path: /^\/listen\//, since });
   if (streams.length !== opened) throw new Error(`a stream was opened again: ${streams.at(-1).path}`);
-  for (const [label, session] of Object.entries(sessions)) {
-    if (!(await session.audio.sinkInputs()).length) throw new Error(`${label} stopped playing`);
+  for (const { side, session, app } of players) {
+    const problems = await notPlaying(side, session, app);
+    if (problems.length) throw new Error(`${side.name} stopped playing by minute ${minute}: ${problems.join("; ")}`);
   }
 }
 
 // The Theil-Sen slope of the points, per hour: the median of the slopes between every two of
-// them, which a few minutes of a share moved by other processes do not tip.
+// them (bench/README.md says what a step does to it).
 function slopePerHour(points) {
   const slopes = points.flatMap((a, i) => points.slice(i + 1).map((b) => (b.y - a.y) / (b.x - a.x)));
   return median(slopes) * 60;
@@ -112,11 +108,11 @@ let names;
 try {
   const radio = await programSession.startDevRadio();
   await programSession.startWatcher();
-  const program = await startHidden("program", programSession, radio, options.program, [], loadedSignal.next(),
-    () => playProgram(programSession));
+  const program = await startHidden(SIDES.program, programSession, radio, options.program, [],
+    loadedSignal.next());
   bareSession = await startSession({});
-  const bare = await startHidden("bare", bareSession, radio, options.bare, bareArguments(options.page, program.stream),
-    loadedSignal.next(), (app, since) => pressUntilStreamAskedFor(app, radio, since));
+  const bare = await startHidden(SIDES.bare, bareSession, radio, options.bare,
+    bareArguments(options.page, program.stream), loadedSignal.next());
   if (bare.stream !== program.stream) throw new Error(`the bare window played ${bare.stream}, not ${program.stream}`);
   const opened = radio.requests({ path: /^\/listen\//, since: program.since }).length;
   names = { program: family(program.app.pid).map(commandName), bare: family(bare.app.pid).map(commandName) };
@@ -127,7 +123,7 @@ try {
     await sleep(Math.max(0, started + minute * 60000 - Date.now()));
     samples.program.push(pssByRole(program.app.pid));
     samples.bare.push(pssByRole(bare.app.pid));
-    await checkListening(radio, program.since, opened, { "the program": programSession, "the bare window": bareSession });
+    await checkListening(radio, program.since, opened, [program, bare], minute);
     const show = (s) => ["UI", "network", "web", "all"].map((r) => `${r} ${(s[r].pss / 1024).toFixed(1)}`).join(" ");
     console.log(`minute ${minute} | program ${show(samples.program.at(-1))} | bare ${show(samples.bare.at(-1))}`);
   }
@@ -139,16 +135,16 @@ try {
 
 console.log(`load average at the end: ${os.loadavg().map((l) => l.toFixed(1)).join(" ")}`);
 const growth = (side, role, key) =>
-  slopePerHour(samples[side].slice(FROM_MINUTE).map((s, i) => ({ x: FROM_MINUTE + i, y: s[role][key] / 1024 })));
+  slopePerHour(samples[side].slice(fromMinute).map((s, i) => ({ x: fromMinute + i, y: s[role][key] / 1024 })));
 const at = (side, minute, role) => (samples[side][minute][role].pss / 1024).toFixed(1);
-console.log(`PSS growth while one station plays hidden, minute ${FROM_MINUTE} to ${minutes}, in MiB an hour ` +
-  `(Theil-Sen slope; in brackets its anonymous part, then PSS at minute ${FROM_MINUTE} -> at the end in MiB)`);
+console.log(`PSS growth while one station plays hidden, minute ${fromMinute} to ${minutes}, in MiB an hour ` +
+  `(Theil-Sen slope; in brackets its anonymous part, then PSS at minute ${fromMinute} -> at the end in MiB)`);
 console.log("process | program | bare | ratio program/bare");
 const used = ROLES.filter((role) => samples.program.concat(samples.bare).some((s) => s[role].pss));
 for (const role of [...used, "all"]) {
   const [mine, bare] = ["program", "bare"].map((side) => growth(side, role, "pss"));
   const figure = (side, value) => `${value.toFixed(1)} (${growth(side, role, "anon").toFixed(1)}; ` +
-    `${at(side, FROM_MINUTE, role)} -> ${at(side, minutes, role)})`;
+    `${at(side, fromMinute, role)} -> ${at(side, minutes, role)})`;
   const ratio = bare > 0 ? (mine / bare).toFixed(2) : "-";
   console.log(`${role} | ${figure("program", mine)} | ${figure("bare", bare)} | ${ratio}`);
 }

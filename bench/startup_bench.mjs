@@ -15,8 +15,8 @@
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 import {
-  SIDE_BY_SIDE_OPTIONS, listenForLoaded, family, sumOver, residentKiB, proportionalKiB, playProgram, bareArguments, streamAskedFor,
-  shownWindow, closeToTray,
+  SIDE_BY_SIDE_OPTIONS, SIDES, listenForLoaded, family, sumOver, residentKiB, proportionalKiB, startPlaying, notPlaying,
+  bareArguments, streamAskedFor, shownWindow, closeToTray,
 } from "./desktop_runs.mjs";
 
 const require = createRequire(import.meta.url);
@@ -57,10 +57,10 @@ async function cores(pids, xserver, ms) {
   return { app: spent.slice(0, -1).reduce((a, b) => a + b, 0) / span, x: spent.at(-1) / span };
 }
 
-// One start: { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names,
-// stream }; each CPU figure is { app, x } in cores. `play(session, app)` starts the stream once
-// the page has loaded.
-async function measure(label, command, args, play) {
+// One start of a side (SIDES.program or SIDES.bare): { ms, idleKiB, playingKiB, playingPssKiB,
+// restCpu, playingCpu, hiddenCpu, names, stream }; each CPU figure is { app, x } in cores.
+async function measure(side, command, args) {
+  const { label } = side;
   const session = await startSession({});
   try {
     const radio = await session.startDevRadio();
@@ -82,9 +82,8 @@ async function measure(label, command, args, play) {
     const restCpu = await cores(family(app.pid), xserver, visibleMs);
 
     const since = radio.mark();
-    await play(session, app);
+    await startPlaying(side, session, app);
     const stream = await streamAskedFor(radio, since, label);
-    await session.audio.waitForPlayback(30000);
     await sleep(Number(options.playing));
     const playingKiB = residentKiB(family(app.pid));
     const playingPssKiB = proportionalKiB(family(app.pid));
@@ -93,7 +92,8 @@ async function measure(label, command, args, play) {
 
     await closeToTray(session, window);
     const hiddenCpu = await cores(family(app.pid), xserver, Number(options.hidden));
-    if (!(await session.audio.sinkInputs()).length) throw new Error(`${label} stopped playing while hidden`);
+    const problems = await notPlaying(side, session, app);
+    if (problems.length) throw new Error(`${side.name} stopped playing while hidden: ${problems.join("; ")}`);
     const names = family(app.pid).map(commandName);
     return { ms, idleKiB, playingKiB, playingPssKiB, restCpu, playingCpu, hiddenCpu, names, stream };
   } finally {
@@ -104,10 +104,9 @@ async function measure(label, command, args, play) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = { program: [], bare: [] };
 for (let run = 0; run < Number(options.runs); run++) {
-  const mine = await measure("program", options.program, [], playProgram);
+  const mine = await measure(SIDES.program, options.program, []);
   results.program.push(mine);
-  const bare = await measure("bare", options.bare, bareArguments(options.page, mine.stream),
-    async (session, app) => process.kill(app.pid, "SIGUSR1"));
+  const bare = await measure(SIDES.bare, options.bare, bareArguments(options.page, mine.stream));
   if (bare.stream !== mine.stream) throw new Error(`the bare window played ${bare.stream}, not ${mine.stream}`);
   results.bare.push(bare);
 }

@@ -124,7 +124,8 @@ TEST(WebEnvironment, APinnedCertificateMustBeReadable) {
 
 // The network process copies every HTTP answer it passes on for the disk cache, an endless
 // stream up to an eighth of the cache's size, whatever its Cache-Control says: under the default
-// model (128 MB of a 1 GB cache) a radio left playing grew by the stream's rate for two hours.
+// model (128 MB of a 1 GB cache) a radio left playing grew by about twice the stream's rate for
+// over two hours.
 TEST(WebEnvironment, TheEnginesDiskCacheIsSmallSoAStreamsCopyIsDroppedWithinMinutes) {
     ASSERT_TRUE(have_display());
     auto environment = gtk::WebEnvironment::create(

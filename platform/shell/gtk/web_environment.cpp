@@ -38,10 +38,12 @@ Result<std::unique_ptr<WebEnvironment>> WebEnvironment::create(const Context& co
     WebKitWebContext* web_context = environment->context_.get();
     // The network process keeps a copy of each HTTP answer for the disk cache while passing it
     // on, whatever the answer's Cache-Control, and drops it only past an eighth of the cache's
-    // size: under the default model (a 1 GB cache) a station left playing grew by its bit rate
-    // for two hours. This model's cache (75 MB) drops an endless stream's copy within minutes;
-    // the document viewer's, which keeps no copy at all, also turns off the memory cache, and
-    // the page's start took half a second longer.
+    // size: under the default model (a 1 GiB cache with 16 GB of free disk or more) a station
+    // left playing grew by about twice its bit rate for over two hours. This model's cache
+    // (75 MiB with 16 GB of free disk or more, 20 to 40 MiB with less) drops an endless stream's
+    // copy within minutes. The document viewer's has no disk cache, so no copy, and keeps a
+    // memory cache but no resources that no page uses and no back/forward cache; under it the
+    // page's start took half a second longer.
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     environment->scheme_.register_on(web_context);
     std::string scheme(local_scheme);

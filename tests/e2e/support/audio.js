@@ -114,13 +114,18 @@ class Audio {
     return recording.stop();
   }
 
-  // Streams playing into the server now: [{ index, sink, client, driver, format }].
+  // Streams playing into the server now: [{ index, sink, client, driver, format, corked }], a
+  // paused one corked.
   async sinkInputs() {
-    const out = await this.session.check("pactl", ["list", "short", "sink-inputs"]);
-    return out.split("\n").filter(Boolean).map((line) => {
-      const [index, sink, client, driver, ...format] = line.split("\t");
-      return { index: Number(index), sink, client, driver, format: format.join(" ") };
-    });
+    const out = await this.session.check("pactl", ["--format=json", "list", "sink-inputs"]);
+    return JSON.parse(out).map((input) => ({
+      index: input.index,
+      sink: String(input.sink),
+      client: String(input.client),
+      driver: input.driver,
+      format: input.sample_specification,
+      corked: input.corked,
+    }));
   }
 
   // Waits until something plays into the server.

@@ -1,10 +1,11 @@
 "use strict";
 // Sound played into the session's null sink is recorded and measured: a tone is loud, silence
-// is silent, and the band measure tells a low tone from a high one.
+// is silent, the band measure tells a low tone from a high one, and the streams playing are
+// listed, a corked one as corked.
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { before, after, test } = require("node:test");
-const { startSession, loudness, bandLevel, bandLevels, makeTone } = require("..");
+const { startSession, loudness, bandLevel, bandLevels, makeTone, until } = require("..");
 
 let session;
 before(async () => {
@@ -73,4 +74,25 @@ test("the sound server lists what plays into it", async () => {
   assert.match(inputs[0].format, /s16le 2ch 44100Hz/);
   await player.stop();
   await assert.rejects(loudness(file("missing.wav")), /sox/);
+});
+
+test("a stream the server has corked is listed as corked", async () => {
+  // The server corks the streams of the role "music" while one of the role "phone" plays.
+  const module = (await session.check("pactl", ["load-module", "module-role-cork", "trigger_roles=phone", "cork_roles=music"])).trim();
+  const tone = await makeTone(file("corked.wav"), { seconds: 10 });
+  const music = session.spawn("paplay", ["--property=media.role=music", tone]);
+  let phone;
+  try {
+    assert.deepEqual((await session.audio.waitForPlayback()).map((input) => input.corked), [false]);
+    phone = session.spawn("paplay", ["--property=media.role=phone", tone]);
+    const inputs = await until("the music to be corked", async () => {
+      const listed = await session.audio.sinkInputs();
+      return listed.length === 2 && listed.some((input) => input.corked) ? listed : null;
+    });
+    assert.deepEqual(inputs.map((input) => input.corked), [true, false]);
+  } finally {
+    await phone?.stop();
+    await music.stop();
+    await session.check("pactl", ["unload-module", module]);
+  }
 });

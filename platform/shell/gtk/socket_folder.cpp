@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform::shell::gtk {
 namespace {
@@ -66,22 +67,31 @@ class LiveFolders {
     std::map<std::string, std::string> folders_;
 };
 
-void remove_live_folders() noexcept;
-
 // Those still here when the process ends, through exit() or quick_exit(), go then: the
 // handlers run before the value itself goes, which was made before they were registered.
 LiveFolders& live_folders() {
     static LiveFolders folders;
     static const bool removed_at_the_end = [] {
-        return std::atexit(remove_live_folders) == 0 &&
-               std::at_quick_exit(remove_live_folders) == 0;
+        return std::atexit(remove_socket_folders_of_this_process) == 0 &&
+               std::at_quick_exit(remove_socket_folders_of_this_process) == 0;
     }();
     static_cast<void>(removed_at_the_end);
     return folders;
 }
 
-void remove_live_folders() noexcept {
-    live_folders().remove_all();
+// Where socket folders are made, in order: the user's runtime folder when it is set, then the
+// temporary folder.
+std::vector<std::string> socket_folder_bases() {
+    std::vector<std::string> bases;
+    const char* runtime = g_getenv(runtime_folder_variable);
+    if (runtime != nullptr && *runtime != '\0') {
+        bases.emplace_back(runtime);
+    }
+    std::string temporary = g_get_tmp_dir();
+    if (std::find(bases.begin(), bases.end(), temporary) == bases.end()) {
+        bases.push_back(std::move(temporary));
+    }
+    return bases;
 }
 
 // A lock on the folder for as long as the answer lives; none where the file system has no locks.
@@ -161,21 +171,8 @@ Result<std::string> SocketFolder::make(std::string_view prefix, std::string_view
     return make_error("no folder in " + failures);
 }
 
-std::vector<std::string> socket_folder_bases() {
-    std::vector<std::string> bases;
-    const char* runtime = g_getenv(runtime_folder_variable);
-    if (runtime != nullptr && *runtime != '\0') {
-        bases.emplace_back(runtime);
-    }
-    std::string temporary = g_get_tmp_dir();
-    if (std::find(bases.begin(), bases.end(), temporary) == bases.end()) {
-        bases.push_back(std::move(temporary));
-    }
-    return bases;
-}
-
-void remove_socket_folders_of_this_process() {
-    remove_live_folders();
+void remove_socket_folders_of_this_process() noexcept {
+    live_folders().remove_all();
 }
 
 void remove_abandoned_socket_folders(std::string_view prefix, std::string_view socket_name) {

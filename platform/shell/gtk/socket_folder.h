@@ -4,14 +4,12 @@
 // It is made in the user's runtime folder, or in the temporary folder when that is unset or
 // cannot be written, and goes with its socket when its owner ends it or when the process ends
 // through exit() or quick_exit(). An exec ends the process without either, so it removes them
-// first. A folder that
-// a run ended by a signal or a crash left behind is removed by a later run: while its maker
-// lives it holds a lock on it, so a folder that can be locked and whose socket nobody answers is
-// abandoned.
+// first. A folder that a run ended by a signal or a crash left behind is removed by a later run:
+// while its maker lives it holds a lock on it, so a folder that can be locked and whose socket
+// nobody answers is abandoned.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ownership/ownership.h"
 #include "shell/result.h"
@@ -25,8 +23,8 @@ class SocketFolder {
     SocketFolder& operator=(const SocketFolder&) = delete;
     ~SocketFolder();
 
-    // Makes `<base>/<prefix>XXXXXX` in the first base of socket_folder_bases() that takes it;
-    // answers the path of the socket `socket_name` in it, which the caller makes.
+    // Makes `<prefix>XXXXXX` in the runtime folder, or else in the temporary folder; answers the
+    // path of the socket `socket_name` in it, which the caller makes.
     Result<std::string> make(std::string_view prefix, std::string_view socket_name);
 
   private:
@@ -34,14 +32,10 @@ class SocketFolder {
     ownership::UniqueFd lock_;
 };
 
-// Where socket folders are made, in order: the user's runtime folder when it is set, then the
-// temporary folder.
-std::vector<std::string> socket_folder_bases();
-
 // Removes every socket folder that this process made and still has, for an exec.
-void remove_socket_folders_of_this_process();
+void remove_socket_folders_of_this_process() noexcept;
 
-// Removes the folders `<prefix>XXXXXX` in socket_folder_bases() that earlier runs abandoned:
+// Removes the folders `<prefix>XXXXXX` in both places that earlier runs abandoned:
 // this user's, locked by nobody, holding a socket `socket_name` of this user's that refuses
 // connections.
 void remove_abandoned_socket_folders(std::string_view prefix, std::string_view socket_name);

@@ -17,17 +17,17 @@ function busFolders(folder) {
 }
 
 // Starts the program and waits until its main window shows and its bus listens in `folder`;
-// answers the program and the name of its bus folder.
+// answers the program, its main window and the name of its bus folder.
 async function startProgram(session, { folder = session.dirs.runtime, env } = {}) {
   const before = new Set(busFolders(folder));
   const app = session.spawn(PROGRAM, [], { env });
-  await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+  const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
   let own;
   await until("the program's bus folder", () => {
     own = busFolders(folder).find((name) => !before.has(name));
     return own !== undefined && fs.existsSync(path.join(folder, own, "bus"));
   }, { timeoutMs: 10000 });
-  return { app, own };
+  return { app, main, own };
 }
 
 // The session bus address of each of the program's web processes.
@@ -67,8 +67,7 @@ test("without a tray, closing the main window and a failed start remove the bus 
   await session.startDevRadio();
 
   await t.test("closing the main window ends the program with 0", async () => {
-    const { app } = await startProgram(session);
-    const main = await session.windows.find({ name: "ZENTROVA Radio", pid: app.pid, visible: true }, 30000);
+    const { app, main } = await startProgram(session);
     await session.windows.close(main);
     assert.deepEqual(await app.waitForExit(15000), { code: 0, signal: null });
     assert.deepEqual(busFolders(session.dirs.runtime), []);

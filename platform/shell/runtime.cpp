@@ -55,7 +55,10 @@ void Runtime::work() {
         if (timers_.empty()) {
             wake_.wait(lock);
         } else {
-            wake_.wait_until(lock, timers_.top().due);
+            // A copy: the wait reads it again after waking, when a timer added meanwhile may
+            // have moved the queue's storage.
+            const Clock::time_point due = timers_.top().due;
+            wake_.wait_until(lock, due);
         }
     }
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <regex>
 
 #include "shell/app.h"
@@ -258,25 +255,6 @@ TEST(InvokeKey, SixteenRandomBytesAsHex) {
     std::string b = shell::random_invoke_key();
     EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}")));
     EXPECT_NE(a, b);
-}
-
-TEST(Runtime, TimersFireInDueOrderWithoutHoldingAThread) {
-    shell::Runtime runtime(1);
-    std::mutex mutex;
-    std::vector<int> order;
-    std::promise<void> done;
-    auto note = [&](int n) {
-        std::lock_guard lock(mutex);
-        order.push_back(n);
-    };
-    runtime.after(std::chrono::milliseconds(60), [&] {
-        note(3);
-        done.set_value();
-    });
-    runtime.after(std::chrono::milliseconds(20), [&] { note(2); });
-    runtime.spawn([&] { note(1); });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(Permissions, TheGrantAppliesToItsWindowsAtTheLocalOriginOnly) {

@@ -8,7 +8,7 @@ const fs = require("node:fs");
 const net = require("node:net");
 const path = require("node:path");
 const { startSession, until, descendants, commandName, paths } = require("../support");
-const { PROGRAM } = require("./player");
+const { PROGRAM, waitUntilReady } = require("./player");
 
 const BUS_FOLDER = /^web-process-bus-/;
 
@@ -16,8 +16,10 @@ function busFolders(folder) {
   return fs.readdirSync(folder).filter((name) => BUS_FOLDER.test(name)).sort();
 }
 
-// Starts the program and waits until its main window shows and its bus listens in `folder`;
-// answers the program, its main window and the name of its bus folder.
+// Starts the program and waits until its bus listens in `folder` and its main window shows the
+// player; answers the program, its main window and the name of its bus folder. A signal to the
+// program's group any sooner can reach its web process before that has reported to the
+// program, whose engine then aborts it.
 async function startProgram(session, { folder = session.dirs.runtime, env } = {}) {
   const before = new Set(busFolders(folder));
   const app = session.spawn(PROGRAM, [], { env });
@@ -27,6 +29,7 @@ async function startProgram(session, { folder = session.dirs.runtime, env } = {}
     own = busFolders(folder).find((name) => !before.has(name));
     return own !== undefined && fs.existsSync(path.join(folder, own, "bus"));
   }, { timeoutMs: 10000 });
+  await waitUntilReady(session, main);
   return { app, main, own };
 }
 

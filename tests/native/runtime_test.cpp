@@ -39,7 +39,8 @@ TEST(Runtime, TimersFireInDueOrderWithoutHoldingAThread) {
 }
 
 // The worker waits for the earliest timer while later ones are added and the queue moves its
-// storage under it, several times over. The pause lets the worker get back into its wait.
+// storage under it, several times over; a wait that still reads the old storage is a use after
+// free, which AddressSanitizer reports. The pause lets the worker get back into its wait.
 TEST(Runtime, AWorkerWaitingOnATimerOutlivesTheQueueGrowing) {
     shell::Runtime runtime(1);
     runtime.after(1h, [] {});

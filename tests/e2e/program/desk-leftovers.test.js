@@ -136,7 +136,6 @@ test("a runtime folder that cannot be written puts the bus in the temporary fold
 
   const { app, own } = await startProgram(session, { folder: temporary, env });
   const address = `unix:path=${path.join(temporary, own, "bus")}`;
-  await until("a web process on the bus", () => webProcessBuses(app).length > 0, { timeoutMs: 10000 });
   assert.deepEqual([...new Set(webProcessBuses(app))], [address]);
 
   app.signal("SIGTERM");

@@ -71,7 +71,17 @@ class Window {
     std::string label_;
 };
 
-enum class WindowEventKind { resized, close_requested, focused, unfocused, moved, destroyed };
+// page_lost: the web process that ran the window's page ended (killed, crashed, out of memory);
+// the shell loads the page anew once its listeners have heard of it.
+enum class WindowEventKind {
+    resized,
+    close_requested,
+    focused,
+    unfocused,
+    moved,
+    destroyed,
+    page_lost
+};
 
 struct WindowEvent {
     WindowEventKind kind;

@@ -14,6 +14,7 @@
 #include "config/build_settings.h"
 #include "config/identity.h"
 #include "embedded/pinned_certificate_pem.h"
+#include "media/lost_page.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "state/playing.h"
@@ -43,6 +44,7 @@ void assemble(Builder& builder) {
     builder.template manage<state::Playing>();
     builder.invoke_handler(bridge::invoke_handler);
     builder.on_window_event(windows::handle_window_event);
+    builder.on_window_event(media::lost_page_listener());
     builder.setup(setup_app);
 }
 

@@ -138,6 +138,7 @@ TEST(Assembly, RunsItsStepsInTheFixedOrder) {
         std::string("manage ") + typeid(zr::state::Playing).name(),
         "invoke_handler",
         "on_window_event",
+        "on_window_event",
         "setup",
         "context",
         "build",

@@ -41,6 +41,15 @@ gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) noexcept {
     return FALSE;
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                               gpointer data) noexcept {
+    static_cast<GtkShellWindow*>(data)->on_web_process_terminated();
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+    static_cast<GtkShellWindow*>(data)->on_load_changed(event);
+}
+
 int logical(double value) {
     return static_cast<int>(std::lround(value));
 }
@@ -61,7 +70,13 @@ void paint_background(GtkWidget* window, const Rgba& colour) {
 
 GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment& environment,
                                AppCore& core, WebKitWebView* related)
-    : Window(config.label), core_(core) {
+    : Window(config.label),
+      core_(core),
+      environment_(environment),
+      address_(local_address(config.page)) {
+    if (related != nullptr) {
+        related_ = GObjectPtr<WebKitWebView>::retain(related);
+    }
     window_ = GObjectPtr<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     WebViewParts parts = make_web_view(config, environment, core.invoke_key(), related);
     view_ = std::move(parts.view);
@@ -78,12 +93,10 @@ GtkShellWindow::GtkShellWindow(const WindowConfig& config, const WebEnvironment&
     signals_.push_back(connect_signal(widget, "configure-event", on_configure_event, this));
     signals_.push_back(connect_signal(widget, "focus-in-event", on_focus_in, this));
     signals_.push_back(connect_signal(widget, "focus-out-event", on_focus_out, this));
-    {
-        // The view's web process, when this load starts one, starts on its own bus. A load that
-        // waits for an earlier view runs in that view's web process, which is running already.
-        SessionBusForChildren starting_web_process(environment.web_process_bus());
-        load_ = std::make_unique<DeferredLoad>(web_view(), local_address(config.page), related);
-    }
+    signals_.push_back(connect_signal(view_.get(), "web-process-terminated",
+                                      gtk::on_web_process_terminated, this));
+    signals_.push_back(connect_signal(view_.get(), "load-changed", gtk::on_load_changed, this));
+    load_page();
     gtk_widget_show(view_.get());
     if (config.visible) {
         gtk_widget_show(widget);
@@ -136,6 +149,13 @@ void GtkShellWindow::deliver(WindowEvent event) {
     core_.deliver_window_event(*this, event);
 }
 
+void GtkShellWindow::load_page() {
+    // The view's web process, when this load starts one, starts on its own bus. A load that
+    // waits for an earlier view runs in that view's web process, which is running already.
+    SessionBusForChildren starting_web_process(environment_.web_process_bus());
+    load_ = std::make_unique<DeferredLoad>(web_view(), address_, related_.get());
+}
+
 gboolean GtkShellWindow::on_delete() {
     bool prevented = false;
     deliver(
@@ -177,6 +197,21 @@ void GtkShellWindow::on_configure(const GdkEventConfigure* event) {
 
 void GtkShellWindow::on_focus(bool gained) {
     deliver(WindowEvent{gained ? WindowEventKind::focused : WindowEventKind::unfocused, size_, {}});
+}
+
+void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
+    // A network process started anew after it ended has forgotten the pin.
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        environment_.renew_certificate_pin();
+    }
+}
+
+void GtkShellWindow::on_web_process_terminated() {
+    if (destroyed_) {
+        return;
+    }
+    deliver(WindowEvent{WindowEventKind::page_lost, size_, {}});
+    load_page();
 }
 
 Status GtkShellWindow::usable() const {

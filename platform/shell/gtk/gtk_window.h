@@ -1,7 +1,8 @@
 #pragma once
 // A GTK 3 window hosting one WebKitWebView at the local origin, with its window events handed
 // to the core's listeners. A window made with the view of an earlier one shares that view's web
-// process and loads its page once the earlier view's load under way has ended.
+// process and loads its page once the earlier view's load under way has ended. A page whose web
+// process ends is loaded anew, as at the window's start.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -34,6 +35,8 @@ class GtkShellWindow final : public Window {
     void on_state(const GdkEventWindowState* event);
     void on_configure(const GdkEventConfigure* event);
     void on_focus(bool gained);
+    void on_web_process_terminated();
+    void on_load_changed(WebKitLoadEvent event);
 
   protected:
     Status show_impl() override;
@@ -51,11 +54,16 @@ class GtkShellWindow final : public Window {
   private:
     void apply(const WindowConfig& config);
     void deliver(WindowEvent event);
+    // Loads the page in a web process on the program's quiet bus, after the related view's load.
+    void load_page();
     Status usable() const;
     int scale() const;
     PhysicalSize current_inner_size() const;
 
     AppCore& core_;
+    const WebEnvironment& environment_;
+    std::string address_;
+    ownership::GObjectPtr<WebKitWebView> related_;
     ownership::GObjectPtr<GtkWidget> window_;
     ownership::GObjectPtr<GtkWidget> view_;
     ownership::GObjectPtr<WebKitUserContentManager> content_;

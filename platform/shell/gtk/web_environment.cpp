@@ -68,10 +68,16 @@ Status WebEnvironment::pin_certificate(const PinnedCertificate& pin) {
         return make_error("the pinned certificate cannot be read: " + error.message());
     }
     // Exactly this certificate for exactly this host; every other TLS error still fails.
-    std::string host = pin.host.substr(0, pin.host.rfind(':'));
-    webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate.get(),
-                                                      host.c_str());
+    pin_ = Pin{std::move(certificate), pin.host.substr(0, pin.host.rfind(':'))};
+    renew_certificate_pin();
     return {};
+}
+
+void WebEnvironment::renew_certificate_pin() const {
+    if (pin_) {
+        webkit_web_context_allow_tls_certificate_for_host(context_.get(), pin_->certificate.get(),
+                                                          pin_->host.c_str());
+    }
 }
 
 }  // namespace platform::shell::gtk

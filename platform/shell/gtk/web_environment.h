@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ownership/ownership.h"
@@ -49,8 +50,18 @@ class WebEnvironment {
         : large_replies_(std::make_shared<LargeReplies>()),
           scheme_(std::move(provider), large_replies_) {}
 
+    // The network process keeps the development certificate pin only while it runs; one
+    // started anew after it ended (a crash, a hangup of the whole job) needs it again.
+    void renew_certificate_pin() const;
+
   private:
     Status pin_certificate(const PinnedCertificate& pin);
+
+    struct Pin {
+        ownership::GObjectPtr<GTlsCertificate> certificate;
+        std::string host;
+    };
+    std::optional<Pin> pin_;
 
     std::shared_ptr<LargeReplies> large_replies_;
     AssetScheme scheme_;

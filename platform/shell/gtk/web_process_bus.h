@@ -82,8 +82,11 @@ class QuietBus {
 // While one lives, the processes that this process starts get `address` as their session bus;
 // the address this process had (or its absence) comes back when it ends. WebKit starts a web
 // process inside the load call of a view that has none yet, with a copy of this process's
-// environment. Only for the UI thread while the setup step builds the windows: nothing else of
-// the program reads the environment then.
+// environment. Only for the UI thread, around such a load: while the setup step builds the
+// windows, when nothing else of the program reads the environment, and when a page whose web
+// process ended is loaded anew. Workers may read the environment then; where the session's
+// variable is set, as on every desktop, glibc replaces its value in place, and a reader sees
+// the old text or the new one.
 class SessionBusForChildren {
   public:
     explicit SessionBusForChildren(const std::string& address);

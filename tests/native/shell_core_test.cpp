@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <map>
 #include <regex>
 
 #include "shell/app.h"
 #include "shell/guarded.h"
+#include "shell/process_end.h"
 #include "shell/testing/testing_backend.h"
 
 namespace shell = platform::shell;
@@ -274,5 +278,34 @@ TEST(Permissions, TheGrantAppliesToItsWindowsAtTheLocalOriginOnly) {
                                            {"process:exit", "main", true, false}}) {
         EXPECT_EQ(permissions.allows(c.command, c.label, c.local), c.allowed)
             << c.command << " " << c.label << " " << c.local;
+    }
+}
+
+TEST(EndingSignals, OnlyThoseLeftAtTheirDefaultEndTheProgram) {
+    const std::vector<int> all = {SIGTERM, SIGINT, SIGHUP};
+    struct Case {
+        const char* name;
+        std::vector<int> ignored;
+        std::vector<int> ending;
+    };
+    const std::vector<Case> cases = {
+        {"none ignored", {}, all},
+        {"started by nohup", {SIGHUP}, {SIGTERM, SIGINT}},
+        {"a script's job with SIGINT ignored", {SIGINT}, {SIGTERM, SIGHUP}},
+        {"all ignored", all, {}},
+    };
+    std::map<int, struct sigaction> before;
+    for (int signal : all) {
+        ::sigaction(signal, nullptr, &before[signal]);
+    }
+    for (const Case& c : cases) {
+        for (int signal : all) {
+            bool ignored = std::find(c.ignored.begin(), c.ignored.end(), signal) != c.ignored.end();
+            std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
+        }
+        EXPECT_EQ(shell::ending_signals(), c.ending) << c.name;
+    }
+    for (auto& [signal, action] : before) {
+        ::sigaction(signal, &action, nullptr);
     }
 }

@@ -3,7 +3,6 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -162,7 +161,7 @@ void GtkBackend::watch_bus_loss() {
 }
 
 void GtkBackend::end_on_signals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : ending_signals()) {
         ownership::AttachedSourcePtr& source =
             end_signals_.emplace_back(g_unix_signal_source_new(signal));
         g_source_set_callback(source.get(), on_end_signal, this, nullptr);

@@ -44,7 +44,8 @@ class GtkBackend final : public Backend {
     // what lived on it.
     void watch_bus_loss();
     // The session's end (SIGTERM at logout), Ctrl-C and a closed terminal end the program as
-    // the tray's quit does, with exit code 0 and the program's clean-up.
+    // the tray's quit does, with exit code 0 and the program's clean-up; a signal ignored at
+    // start stays ignored (ending_signals).
     void end_on_signals();
 
     std::vector<std::string> command_line_;

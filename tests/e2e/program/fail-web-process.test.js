@@ -5,9 +5,10 @@
 // plays on; a page that keeps ending is not started again and again.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const { descendants, commandName, sleep, until } = require("../support");
 const { STATIONS } = require("../../../tools/dev-radio/lib/catalog");
-const { startPlayer } = require("./player");
+const { startPlayer, PROGRAM } = require("./player");
 const { rootAbove } = require("./play-page");
 const { ownLines } = require("./desk");
 
@@ -124,5 +125,37 @@ test("a web process that ends while a station plays: the desktop is told, the st
     assert.equal(lines.length, 1, `one line on standard error:\n${lines.join("\n")}`);
     assert.match(lines[0], /stays stopped/);
     assert.ok(p.app.running);
+  });
+});
+
+test("started with SIGHUP ignored, a hangup leaves the player playing; SIGTERM ends it", async (t) => {
+  // As `nohup` starts it: the shell's trap sets SIGHUP to ignored, and exec keeps that.
+  const p = await startPlayer(t, { program: "/bin/sh", args: ["-c", 'trap "" HUP; exec "$0"', PROGRAM] });
+  await startPlaying(p);
+
+  await t.test("a SIGHUP to the program leaves it playing", async () => {
+    process.kill(p.app.pid, "SIGHUP");
+    await sleep(2000);
+    assert.ok(p.app.running, "the program runs on");
+    assert.equal(await p.mpris.status(), "Playing");
+    await waitForStation(p, 5000);
+  });
+
+  await t.test("a SIGHUP to its group ends the web processes, and the player plays again within 20 s", async () => {
+    const lost = webProcesses(p.app);
+    const since = p.radio.mark();
+    const hungUpAt = Date.now();
+    p.app.signal("SIGHUP");
+    await waitForNewWebProcess(p.app, lost);
+    await p.radio.waitForRequest({ ...STREAM, since }, 20000 - (Date.now() - hungUpAt));
+    await waitForStation(p, 20000 - (Date.now() - hungUpAt));
+    assert.ok(p.app.running, "the program runs on");
+  });
+
+  await t.test("SIGTERM then ends it with 0 and leaves no bus folder", async () => {
+    process.kill(p.app.pid, "SIGTERM");
+    assert.deepEqual(await p.app.waitForExit(15000), { code: 0, signal: null });
+    const folders = fs.readdirSync(p.session.dirs.runtime).filter((name) => name.startsWith("web-process-bus-"));
+    assert.deepEqual(folders, []);
   });
 });

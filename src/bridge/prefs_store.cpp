@@ -37,15 +37,24 @@ PrefsMap parse_prefs(std::string_view text) {
     if (text.starts_with(byte_order_mark)) {
         return {};
     }
-    Json parsed = Json::parse(text, nullptr, false);
-    if (!parsed.is_object()) {
+    // Each member's value is looked at as it is read: the parsed object keeps only the last
+    // value of a repeated key.
+    bool all_strings = true;
+    auto look_at_member = [&](int depth, Json::parse_event_t event, Json& value) {
+        bool member_read = event == Json::parse_event_t::value ||
+                           event == Json::parse_event_t::object_end ||
+                           event == Json::parse_event_t::array_end;
+        if (depth == 1 && member_read && !value.is_string()) {
+            all_strings = false;
+        }
+        return true;
+    };
+    Json parsed = Json::parse(text, look_at_member, false);
+    if (!parsed.is_object() || !all_strings) {
         return {};
     }
     PrefsMap values;
     for (auto& [key, value] : parsed.items()) {
-        if (!value.is_string()) {
-            return {};
-        }
         values.emplace(key, value.get<std::string>());
     }
     return values;

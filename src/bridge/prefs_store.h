@@ -20,7 +20,8 @@ namespace shell = platform::shell;
 using PrefsMap = std::unordered_map<std::string, std::string>;
 
 // The text of prefs.json as a map; anything but a UTF-8 JSON object of strings (a byte-order
-// mark included) gives an empty map. A repeated key keeps its last value.
+// mark included) gives an empty map, also a value that is not a string and that a repeated key
+// replaces later. Among strings a repeated key keeps its last value.
 PrefsMap parse_prefs(std::string_view text);
 
 // The written form: "{}" when empty, else one "  key: value" entry a line.

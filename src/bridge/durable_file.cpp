@@ -93,7 +93,9 @@ std::chrono::steady_clock::duration wait_for_close(const std::filesystem::path& 
 
 shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
                              std::string_view busy, const std::function<shell::Status()>& work) {
-    UniqueFd file(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // Open for writing, though nothing is written: an NFS client takes the lock as a POSIX
+    // one, and an exclusive one of those needs it.
+    UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         return system_error();
     }

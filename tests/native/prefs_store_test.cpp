@@ -161,6 +161,8 @@ TEST(Prefs, SetWritesTheWholeMapAndKeepsNoTemporaryFile) {
     ASSERT_TRUE(prefs.set("zr_station", "2").ok());
     EXPECT_EQ(read_all(prefs.path()), "{\n  \"zr_station\": \"2\"\n}");
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "prefs.tmp"));
+    // The lock's file, open for writing while it is held, stays empty.
+    EXPECT_EQ(std::filesystem::file_size(temp.path() / "prefs.lock"), 0u);
 
     ASSERT_TRUE(prefs.set("zr_eq", "a\nb\"\xC3\xA4").ok());
     EXPECT_EQ(parse_prefs(read_all(prefs.path())),
@@ -261,13 +263,20 @@ TEST(Prefs, AFolderWhereTheSaveNeedsAFileFailsItAndKeepsTheOldFile) {
 constexpr std::string_view busy_text =
     "cannot save the preferences: another program is saving them and holds prefs.lock";
 
+bool is_open_for_writing(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 // What the lock's tries answer, in turn; the last answer repeats.
 struct LockCase {
     const char* name;
     std::vector<int> answers;
     // The error of the save; empty when it saves.
-    std::string error;
+    std::string error{};
     std::chrono::milliseconds waited{0};
+    // As an NFS client, which takes the lock as a POSIX one: EBADF unless open for writing.
+    bool needs_writing = false;
 };
 void PrintTo(const LockCase& c, std::ostream* os) {
     *os << c.name;
@@ -284,6 +293,9 @@ TEST_P(LockAnswers, DecideWhetherTheSaveWaitsWritesOrFails) {
     LockTries fake{.try_lock =
                        [&](int fd) {
                            EXPECT_GE(fd, 0);
+                           if (GetParam().needs_writing && !is_open_for_writing(fd)) {
+                               return EBADF;
+                           }
                            const auto& answers = GetParam().answers;
                            return answers[std::min(tries++, answers.size() - 1)];
                        },
@@ -331,7 +343,10 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"bad_descriptor_after_a_wait",
                  {EWOULDBLOCK, EBADF},
                  "Bad file descriptor",
-                 lock_try_interval}),
+                 lock_try_interval},
+        LockCase{.name = "nfs_lock_on_a_descriptor_open_for_writing",
+                 .answers = {0},
+                 .needs_writing = true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A process of its own that takes the lock on a file and stops there, as a program stopped in

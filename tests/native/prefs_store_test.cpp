@@ -263,6 +263,33 @@ TEST(Prefs, AFolderWhereTheSaveNeedsAFileFailsItAndKeepsTheOldFile) {
 constexpr std::string_view busy_text =
     "cannot save the preferences: another program is saving them and holds prefs.lock";
 
+// Time that passes only while a save waits for the lock: each wait takes what it was asked for
+// and `overrun` more, as a wait under load does.
+class FakeTime {
+  public:
+    FakeTime(std::filesystem::path lock, std::chrono::milliseconds overrun = {})
+        : lock_(std::move(lock)), overrun_(overrun) {}
+
+    // The system's calls for the lock on this time, with `try_lock` in place of the flock.
+    LockTries tries(std::function<int(int fd)> try_lock) {
+        return LockTries{
+            .try_lock = std::move(try_lock),
+            .wait =
+                [this](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
+                    EXPECT_EQ(lock, lock_);
+                    passed_ += at_most + overrun_;
+                },
+            .now = [this] { return std::chrono::steady_clock::time_point{} + passed_; }};
+    }
+
+    std::chrono::milliseconds passed() const { return passed_; }
+
+  private:
+    std::filesystem::path lock_;
+    std::chrono::milliseconds overrun_;
+    std::chrono::milliseconds passed_{0};
+};
+
 bool is_open_for_writing(int fd) {
     int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
@@ -275,6 +302,7 @@ struct LockCase {
     // The error of the save; empty when it saves.
     std::string error{};
     std::chrono::milliseconds waited{0};
+    std::chrono::milliseconds overrun{0};
     // As an NFS client, which takes the lock as a POSIX one: EBADF unless open for writing.
     bool needs_writing = false;
 };
@@ -289,26 +317,18 @@ TEST_P(LockAnswers, DecideWhetherTheSaveWaitsWritesOrFails) {
     const std::string old_text = "{\n  \"a\": \"1\"\n}";
     write_all(temp.path() / "prefs.json", old_text);
     std::size_t tries = 0;
-    std::chrono::milliseconds waited{0};
-    LockTries fake{.try_lock =
-                       [&](int fd) {
-                           EXPECT_GE(fd, 0);
-                           if (GetParam().needs_writing && !is_open_for_writing(fd)) {
-                               return EBADF;
-                           }
-                           const auto& answers = GetParam().answers;
-                           return answers[std::min(tries++, answers.size() - 1)];
-                       },
-                   .wait =
-                       [&](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
-                           EXPECT_EQ(lock, temp.path() / "prefs.lock");
-                           waited += at_most;
-                           return at_most;
-                       }};
-    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, fake);
+    FakeTime time(temp.path() / "prefs.lock", GetParam().overrun);
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, time.tries([&](int fd) {
+        EXPECT_GE(fd, 0);
+        if (GetParam().needs_writing && !is_open_for_writing(fd)) {
+            return EBADF;
+        }
+        const auto& answers = GetParam().answers;
+        return answers[std::min(tries++, answers.size() - 1)];
+    }));
 
     auto status = prefs.set("a", "2");
-    EXPECT_EQ(waited, GetParam().waited);
+    EXPECT_EQ(time.passed(), GetParam().waited);
     EXPECT_EQ(prefs.get("a"), "2");
     if (GetParam().error.empty()) {
         ASSERT_TRUE(status.ok()) << status.error().message;
@@ -344,6 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {EWOULDBLOCK, EBADF},
                  "Bad file descriptor",
                  lock_try_interval},
+        LockCase{.name = "held_past_the_bound_by_waits_that_overrun",
+                 .answers = {EWOULDBLOCK},
+                 .error = std::string(busy_text),
+                 .waited = lock_wait_bound,
+                 .overrun = lock_try_interval},
         LockCase{.name = "nfs_lock_on_a_descriptor_open_for_writing",
                  .answers = {0},
                  .needs_writing = true}),

@@ -107,15 +107,18 @@ void wait_for_close(const std::filesystem::path& lock, std::chrono::milliseconds
 }
 
 shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
-                             std::string_view busy, const std::function<shell::Status()>& work) {
+                             std::string_view busy, bool& gave_up,
+                             const std::function<shell::Status()>& work) {
     // Open for writing, though nothing is written: an NFS client takes the lock as a POSIX
     // one, and an exclusive one of those needs it.
     UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         return system_error();
     }
-    int error = take_lock(file.get(), lock, tries, tries.bound);
-    if (error == EWOULDBLOCK) {
+    int error =
+        take_lock(file.get(), lock, tries, gave_up ? std::chrono::milliseconds{0} : tries.bound);
+    gave_up = error == EWOULDBLOCK;
+    if (gave_up) {
         return shell::make_error(std::string(busy));
     }
     if (error != 0 && !is_lockless(error)) {

@@ -438,6 +438,39 @@ TEST(Prefs, AnotherProgramHoldingTheLockFailsTheSaveUntilItLetsGo) {
     EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "2"}, {"b", "3"}}));
 }
 
+// A drag on the equalizer saves on every move: while another program holds the lock, only the
+// first of those saves waits for it.
+TEST(Prefs, SavesAfterOneGaveUpOnAHeldLockGiveUpAtOnceUntilItIsFree) {
+    TempFolder temp;
+    FakeTime time(temp.path() / "prefs.lock");
+    bool held = true;
+    std::size_t tries = 0;
+    Prefs prefs(temp.path() / "prefs.json", {}, time.tries([&](int) {
+        ++tries;
+        return held ? EWOULDBLOCK : 0;
+    }));
+    const std::vector<std::pair<std::string, std::string>> burst = {
+        {"zr_eq", "1"}, {"zr_eq", "2"}, {"zr_volume", "5"}, {"zr_eq", "3"}};
+    for (const auto& [key, value] : burst) {
+        auto status = prefs.set(key, value);
+        ASSERT_FALSE(status.ok()) << key << "=" << value;
+        EXPECT_EQ(status.error().message, busy_text);
+    }
+    EXPECT_EQ(time.passed(), lock_wait_bound);
+    EXPECT_EQ(tries, lock_wait_bound / lock_try_interval + burst.size());
+    EXPECT_FALSE(std::filesystem::exists(prefs.path()));
+
+    held = false;
+    ASSERT_TRUE(prefs.set("zr_station", "2").ok());
+    EXPECT_EQ(parse_prefs(read_all(prefs.path())),
+              (PrefsMap{{"zr_eq", "3"}, {"zr_volume", "5"}, {"zr_station", "2"}}));
+
+    // Once taken, the lock is waited for again.
+    held = true;
+    EXPECT_FALSE(prefs.set("zr_eq", "4").ok());
+    EXPECT_EQ(time.passed(), 2 * lock_wait_bound);
+}
+
 // Saves `saves` times from a process of its own, each time the map {key: the save's number};
 // answers the process id. The process exits with 0 when every save succeeded.
 pid_t start_saving(const std::filesystem::path& path, const std::string& key, int saves) {

@@ -44,6 +44,24 @@ bool is_lockless(int error) {
     return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Tries for the lock until a try answers other than busy or another holder has kept it for
+// `bound`, counted on the tries' clock from the first try to the last, every wait between them
+// whole: 0, or the errno of the last try.
+int take_lock(int fd, const std::filesystem::path& lock, const LockTries& tries,
+              std::chrono::milliseconds bound) {
+    auto start = tries.now();
+    for (;;) {
+        int error = tries.try_lock(fd);
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK || tries.now() - start >= bound) {
+            return error;
+        }
+        tries.wait(lock, tries.interval);
+    }
+}
+
 }  // namespace
 
 shell::Status write_new_file_synced(const std::filesystem::path& path, std::string_view text) {
@@ -78,9 +96,7 @@ int try_exclusive_flock(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-std::chrono::steady_clock::duration wait_for_close(const std::filesystem::path& lock,
-                                                   std::chrono::milliseconds at_most) {
-    auto start = std::chrono::steady_clock::now();
+void wait_for_close(const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
     UniqueFd watch(::inotify_init1(IN_CLOEXEC));
     if (watch.get() < 0 || ::inotify_add_watch(watch.get(), lock.c_str(), IN_CLOSE) < 0) {
         std::this_thread::sleep_for(at_most);
@@ -88,33 +104,28 @@ std::chrono::steady_clock::duration wait_for_close(const std::filesystem::path& 
         pollfd closed{watch.get(), POLLIN, 0};
         static_cast<void>(::poll(&closed, 1, static_cast<int>(at_most.count())));
     }
-    return std::chrono::steady_clock::now() - start;
 }
 
 shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
-                             std::string_view busy, const std::function<shell::Status()>& work) {
-    UniqueFd file(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+                             std::string_view busy, bool& gave_up,
+                             const std::function<shell::Status()>& work) {
+    // Open for writing, though nothing is written: an NFS client takes the lock as a POSIX
+    // one, and an exclusive one of those needs it.
+    UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         return system_error();
     }
-    std::chrono::steady_clock::duration waited{0};
-    while (int error = tries.try_lock(file.get())) {
-        if (is_lockless(error)) {
-            // As on a file system before the lock: unguarded against another saver.
-            return work();
-        }
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK) {
-            return system_error(error);
-        }
-        if (waited >= tries.bound) {
-            return shell::make_error(std::string(busy));
-        }
-        waited += tries.wait(lock, tries.interval);
+    int error =
+        take_lock(file.get(), lock, tries, gave_up ? std::chrono::milliseconds{0} : tries.bound);
+    gave_up = error == EWOULDBLOCK;
+    if (gave_up) {
+        return shell::make_error(std::string(busy));
     }
-    // Closing the file releases the lock.
+    if (error != 0 && !is_lockless(error)) {
+        return system_error(error);
+    }
+    // Without a lock to give, as on a file system before the lock: unguarded against another
+    // saver. With the lock, closing the file releases it.
     return work();
 }
 

@@ -37,15 +37,24 @@ PrefsMap parse_prefs(std::string_view text) {
     if (text.starts_with(byte_order_mark)) {
         return {};
     }
-    Json parsed = Json::parse(text, nullptr, false);
-    if (!parsed.is_object()) {
+    // Each member's value is looked at as it is read: the parsed object keeps only the last
+    // value of a repeated key.
+    bool all_strings = true;
+    auto look_at_member = [&](int depth, Json::parse_event_t event, Json& value) {
+        bool member_read = event == Json::parse_event_t::value ||
+                           event == Json::parse_event_t::object_end ||
+                           event == Json::parse_event_t::array_end;
+        if (depth == 1 && member_read && !value.is_string()) {
+            all_strings = false;
+        }
+        return true;
+    };
+    Json parsed = Json::parse(text, look_at_member, false);
+    if (!parsed.is_object() || !all_strings) {
         return {};
     }
     PrefsMap values;
     for (auto& [key, value] : parsed.items()) {
-        if (!value.is_string()) {
-            return {};
-        }
         values.emplace(key, value.get<std::string>());
     }
     return values;
@@ -67,7 +76,9 @@ std::string serialise_prefs(const PrefsMap& values) {
 }
 
 Prefs::Prefs(std::filesystem::path path, PrefsMap values, LockTries lock_tries)
-    : path_(std::move(path)), lock_tries_(std::move(lock_tries)), values_(std::move(values)) {}
+    : path_(std::move(path)),
+      lock_tries_(std::move(lock_tries)),
+      state_(State{std::move(values)}) {}
 
 std::filesystem::path Prefs::sibling(const char* extension) const {
     std::filesystem::path path = path_;
@@ -75,9 +86,9 @@ std::filesystem::path Prefs::sibling(const char* extension) const {
 }
 
 std::optional<std::string> Prefs::get(const std::string& key) {
-    return values_.with_lock([&](const PrefsMap& values) -> std::optional<std::string> {
-        auto it = values.find(key);
-        if (it == values.end()) {
+    return state_.with_lock([&](const State& state) -> std::optional<std::string> {
+        auto it = state.values.find(key);
+        if (it == state.values.end()) {
             return std::nullopt;
         }
         return it->second;
@@ -85,21 +96,23 @@ std::optional<std::string> Prefs::get(const std::string& key) {
 }
 
 shell::Status Prefs::set(const std::string& key, const std::string& value) {
-    return values_.with_lock([&](PrefsMap& values) -> shell::Status {
-        values.insert_or_assign(key, value);
+    return state_.with_lock([&](State& state) -> shell::Status {
+        state.values.insert_or_assign(key, value);
         // Another instance of the program may save at the same time: its removal of prefs.tmp
         // in the middle of this write would let this rename publish its file still empty.
         std::filesystem::path lock = sibling("lock");
         std::string busy =
             "cannot save the preferences: another program is saving them and holds " +
             lock.filename().string();
-        return with_file_lock(lock, lock_tries_, busy, [&]() -> shell::Status {
-            std::filesystem::path tmp = sibling("tmp");
-            if (auto written = write_new_file_synced(tmp, serialise_prefs(values)); !written) {
-                return written;
-            }
-            return rename_synced(tmp, path_);
-        });
+        return with_file_lock(
+            lock, lock_tries_, busy, state.gave_up_on_lock, [&]() -> shell::Status {
+                std::filesystem::path tmp = sibling("tmp");
+                if (auto written = write_new_file_synced(tmp, serialise_prefs(state.values));
+                    !written) {
+                    return written;
+                }
+                return rename_synced(tmp, path_);
+            });
     });
 }
 

@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"later_duplicate_wins",
                               R"({"a":"first","b":"x","a":"second"})",
                               {{"a", "second"}, {"b", "x"}}},
+                    ParseCase{"repeated_key_number_first", R"({"a":1,"a":"3"})", {}},
+                    ParseCase{"repeated_key_number_last", R"({"a":"3","a":1})", {}},
+                    ParseCase{"repeated_key_object_first", R"({"a":{},"b":"2","a":"3"})", {}},
+                    ParseCase{"repeated_key_array_first", R"({"a":["x"],"a":"3"})", {}},
                     ParseCase{"byte_order_mark", "\xEF\xBB\xBF{\"a\":\"1\"}", {}},
                     ParseCase{"one_number_value_empties_all", R"({"a":"1","b":2})", {}},
                     ParseCase{"null_value", R"({"a":null})", {}},
@@ -157,6 +161,8 @@ TEST(Prefs, SetWritesTheWholeMapAndKeepsNoTemporaryFile) {
     ASSERT_TRUE(prefs.set("zr_station", "2").ok());
     EXPECT_EQ(read_all(prefs.path()), "{\n  \"zr_station\": \"2\"\n}");
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "prefs.tmp"));
+    // The lock's file, open for writing while it is held, stays empty.
+    EXPECT_EQ(std::filesystem::file_size(temp.path() / "prefs.lock"), 0u);
 
     ASSERT_TRUE(prefs.set("zr_eq", "a\nb\"\xC3\xA4").ok());
     EXPECT_EQ(parse_prefs(read_all(prefs.path())),
@@ -257,13 +263,48 @@ TEST(Prefs, AFolderWhereTheSaveNeedsAFileFailsItAndKeepsTheOldFile) {
 constexpr std::string_view busy_text =
     "cannot save the preferences: another program is saving them and holds prefs.lock";
 
+// Time that passes only while a save waits for the lock: each wait takes what it was asked for
+// and `overrun` more, as a wait under load does.
+class FakeTime {
+  public:
+    FakeTime(std::filesystem::path lock, std::chrono::milliseconds overrun = {})
+        : lock_(std::move(lock)), overrun_(overrun) {}
+
+    // The system's calls for the lock on this time, with `try_lock` in place of the flock.
+    LockTries tries(std::function<int(int fd)> try_lock) {
+        return LockTries{
+            .try_lock = std::move(try_lock),
+            .wait =
+                [this](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
+                    EXPECT_EQ(lock, lock_);
+                    passed_ += at_most + overrun_;
+                },
+            .now = [this] { return std::chrono::steady_clock::time_point{} + passed_; }};
+    }
+
+    std::chrono::milliseconds passed() const { return passed_; }
+
+  private:
+    std::filesystem::path lock_;
+    std::chrono::milliseconds overrun_;
+    std::chrono::milliseconds passed_{0};
+};
+
+bool is_open_for_writing(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 // What the lock's tries answer, in turn; the last answer repeats.
 struct LockCase {
     const char* name;
     std::vector<int> answers;
     // The error of the save; empty when it saves.
-    std::string error;
+    std::string error{};
     std::chrono::milliseconds waited{0};
+    std::chrono::milliseconds overrun{0};
+    // As an NFS client, which takes the lock as a POSIX one: EBADF unless open for writing.
+    bool needs_writing = false;
 };
 void PrintTo(const LockCase& c, std::ostream* os) {
     *os << c.name;
@@ -276,23 +317,18 @@ TEST_P(LockAnswers, DecideWhetherTheSaveWaitsWritesOrFails) {
     const std::string old_text = "{\n  \"a\": \"1\"\n}";
     write_all(temp.path() / "prefs.json", old_text);
     std::size_t tries = 0;
-    std::chrono::milliseconds waited{0};
-    LockTries fake{.try_lock =
-                       [&](int fd) {
-                           EXPECT_GE(fd, 0);
-                           const auto& answers = GetParam().answers;
-                           return answers[std::min(tries++, answers.size() - 1)];
-                       },
-                   .wait =
-                       [&](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
-                           EXPECT_EQ(lock, temp.path() / "prefs.lock");
-                           waited += at_most;
-                           return at_most;
-                       }};
-    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, fake);
+    FakeTime time(temp.path() / "prefs.lock", GetParam().overrun);
+    Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, time.tries([&](int fd) {
+        EXPECT_GE(fd, 0);
+        if (GetParam().needs_writing && !is_open_for_writing(fd)) {
+            return EBADF;
+        }
+        const auto& answers = GetParam().answers;
+        return answers[std::min(tries++, answers.size() - 1)];
+    }));
 
     auto status = prefs.set("a", "2");
-    EXPECT_EQ(waited, GetParam().waited);
+    EXPECT_EQ(time.passed(), GetParam().waited);
     EXPECT_EQ(prefs.get("a"), "2");
     if (GetParam().error.empty()) {
         ASSERT_TRUE(status.ok()) << status.error().message;
@@ -327,7 +363,15 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"bad_descriptor_after_a_wait",
                  {EWOULDBLOCK, EBADF},
                  "Bad file descriptor",
-                 lock_try_interval}),
+                 lock_try_interval},
+        LockCase{.name = "held_past_the_bound_by_waits_that_overrun",
+                 .answers = {EWOULDBLOCK},
+                 .error = std::string(busy_text),
+                 .waited = lock_wait_bound,
+                 .overrun = lock_try_interval},
+        LockCase{.name = "nfs_lock_on_a_descriptor_open_for_writing",
+                 .answers = {0},
+                 .needs_writing = true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A process of its own that takes the lock on a file and stops there, as a program stopped in
@@ -392,6 +436,39 @@ TEST(Prefs, AnotherProgramHoldingTheLockFailsTheSaveUntilItLetsGo) {
     status = prefs.set("b", "3");
     ASSERT_TRUE(status.ok()) << status.error().message;
     EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "2"}, {"b", "3"}}));
+}
+
+// A drag on the equalizer saves on every move: while another program holds the lock, only the
+// first of those saves waits for it.
+TEST(Prefs, SavesAfterOneGaveUpOnAHeldLockGiveUpAtOnceUntilItIsFree) {
+    TempFolder temp;
+    FakeTime time(temp.path() / "prefs.lock");
+    bool held = true;
+    std::size_t tries = 0;
+    Prefs prefs(temp.path() / "prefs.json", {}, time.tries([&](int) {
+        ++tries;
+        return held ? EWOULDBLOCK : 0;
+    }));
+    const std::vector<std::pair<std::string, std::string>> burst = {
+        {"zr_eq", "1"}, {"zr_eq", "2"}, {"zr_volume", "5"}, {"zr_eq", "3"}};
+    for (const auto& [key, value] : burst) {
+        auto status = prefs.set(key, value);
+        ASSERT_FALSE(status.ok()) << key << "=" << value;
+        EXPECT_EQ(status.error().message, busy_text);
+    }
+    EXPECT_EQ(time.passed(), lock_wait_bound);
+    EXPECT_EQ(tries, lock_wait_bound / lock_try_interval + burst.size());
+    EXPECT_FALSE(std::filesystem::exists(prefs.path()));
+
+    held = false;
+    ASSERT_TRUE(prefs.set("zr_station", "2").ok());
+    EXPECT_EQ(parse_prefs(read_all(prefs.path())),
+              (PrefsMap{{"zr_eq", "3"}, {"zr_volume", "5"}, {"zr_station", "2"}}));
+
+    // Once taken, the lock is waited for again.
+    held = true;
+    EXPECT_FALSE(prefs.set("zr_eq", "4").ok());
+    EXPECT_EQ(time.passed(), 2 * lock_wait_bound);
 }
 
 // Saves `saves` times from a process of its own, each time the map {key: the save's number};

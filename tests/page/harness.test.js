@@ -3,6 +3,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { createPage, START_MS } = require("./harness");
+const { HeldBody } = require("./fakes/network");
 
 test("fake clock: timers run in time order, intervals repeat, cleared ones do not run", async () => {
   const page = createPage({ scripts: [] });
@@ -88,6 +89,34 @@ test("fake network: routes, later routes win, failures, held answers and records
   assert.equal(response.ok, true);
   assert.deepEqual(await response.json(), { ok: true });
   await assert.rejects(page.window.fetch("https://h/none"), TypeError);
+});
+
+test("fake fetch: a body sent in parts, and an abort before the answer and in the middle of the body", async () => {
+  const page = createPage({ scripts: [] });
+  const body = new HeldBody();
+  body.send([1, 2]);
+  page.web.on("https://h/parts", { headers: { "Content-Type": "image/png" }, body });
+  const response = await page.window.fetch("https://h/parts");
+  assert.equal(response.headers.get("content-type"), "image/png");
+  const reader = response.body.getReader();
+  assert.deepEqual([...(await reader.read()).value], [1, 2], "sent before the answer");
+  const next = reader.read();
+  body.send([3]);
+  assert.deepEqual([...(await next).value], [3], "sent while a read waits");
+  body.end();
+  assert.equal((await reader.read()).done, true);
+
+  page.web.hold("https://h/never");
+  const early = new page.window.AbortController();
+  const never = page.window.fetch("https://h/never", { signal: early.signal });
+  early.abort(new Error("no answer"));
+  await assert.rejects(never, /no answer/);
+
+  page.web.on("https://h/stalled", { body: new HeldBody() });
+  const late = new page.window.AbortController();
+  const stalled = (await page.window.fetch("https://h/stalled", { signal: late.signal })).body.getReader().read();
+  late.abort(new Error("no byte"));
+  await assert.rejects(stalled, /no byte/);
 });
 
 test("fake preferences and media session record their calls and fail on demand", async () => {

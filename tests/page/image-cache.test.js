@@ -4,10 +4,12 @@ const assert = require("node:assert/strict");
 const { IDBFactory } = require("fake-indexeddb");
 const { createPage, START_MS } = require("./harness");
 const { installPictures } = require("./fakes/pictures");
+const { HeldBody } = require("./fakes/network");
 
 const MINUTE = 60 * 1000;
 const COVER = "https://127.0.0.1:8444/covers/aluko-river-by-chet-porter.jpg";
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
+const JPEG = Buffer.from([0xff, 0xd8, 0xff]);
 
 const picture = (type = "image/png", bytes = PNG) =>
   ({ status: 200, data: bytes.toString("base64"), headers: type ? { "Content-Type": type } : {} });
@@ -261,24 +263,6 @@ test("the memory map keeps 300 addresses and revokes dropped ones unless they ar
   assert.equal(page.objectUrls.live.size, 300);
 });
 
-test("one fetch per address at a time: every asker while it runs gets the one blob address", async () => {
-  const page = cachePage();
-  await page.cache.init();
-  const gate = page.http.hold(COVER);
-  const asks = [page.cache.get(COVER), page.cache.preload([COVER]), page.cache.get(COVER)];
-  await page.settle();
-  assert.equal(gate.count, 1, "one request for the address");
-  gate.release(picture());
-  const [first, , second] = await Promise.all(asks);
-  assert.match(first, /^blob:/);
-  assert.equal(second, first);
-  assert.equal(page.objectUrls.made, 1);
-  assert.deepEqual([...page.objectUrls.revoked], []);
-  assert.equal(page.cache.inflight.size, 0, "the finished lookup is forgotten; memory answers now");
-  assert.equal(await page.cache.get(COVER), first);
-  assert.equal(page.http.requests.length, 1);
-});
-
 test("a blob address stays valid while the cover area still loads it, and goes once nothing shows it", async () => {
   const page = cachePage({ indexedDB: false, beforeScripts: (p) => { p.pictures = installPictures(p); } });
   await page.cache.init();
@@ -311,119 +295,148 @@ test("a blob address stays valid while the cover area still loads it, and goes o
   assert.ok(page.objectUrls.revoked.has(loading), "revoked once neither held nor shown");
 });
 
-// A cache page whose first fetch of COVER hangs until the test answers it through `hung`.
+// A cache page whose first fetch of COVER hangs until the test answers it through `hung`;
+// `pictures` stands in for the page's detached pictures.
 async function hungFetch() {
-  const page = cachePage();
+  const page = cachePage({ beforeScripts: (p) => { p.pictures = installPictures(p); } });
   await page.cache.init();
   const hung = page.http.hold(COVER);
   return { page, hung, first: page.cache.get(COVER) };
 }
 
-test("a hung fetch is shared for 5 s; an ask after that fetches again, and a late answer of the hung one changes nothing", async () => {
+// What `promise` gives once the page has come to rest, or "under way"; a test of a fault
+// that leaves a picture waiting then fails instead of waiting itself.
+async function settled(page, promise) {
+  let outcome = "under way";
+  promise.then((value) => { outcome = value; });
+  await page.settle();
+  return outcome;
+}
+
+// The picture bytes of the stored record of COVER.
+async function storedPicture(page) {
+  const record = (await storedRecords(page)).find((candidate) => candidate.url === COVER);
+  return Buffer.from(await record.blob.arrayBuffer());
+}
+
+test("two asks under way each fetch: the cover shows the one that ends first, the one that ends last stands", async () => {
   const { page, hung, first } = await hungFetch();
-  await page.tick(4999);
-  const second = page.cache.get(COVER);
   await page.settle();
-  assert.equal(page.http.to(COVER).length, 1, "an ask within 5 s shares the fetch under way");
-
   page.http.on(COVER, picture("image/png"));
-  await page.tick(1);
-  const third = page.cache.get(COVER);
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 2, "an ask after 5 s starts a new fetch");
-  const address = await third;
-  assert.match(address, /^blob:/);
-  assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG });
-  assert.equal(await page.cache.get(COVER), address, "memory answers now");
-  assert.equal(page.http.to(COVER).length, 2);
+  const area = page.eval("new MediaAreaUI()");
+  area.setImage(COVER);
+  await page.tick(100);
+  const shown = area.frontLayer.getAttribute("src");
+  assert.deepEqual(await page.blobOf(shown), { type: "image/png", bytes: PNG }, "the second ask ended first");
+  assert.equal(page.http.to(COVER).length, 2, "the second ask fetched for itself");
 
-  hung.release(picture("image/jpeg", Buffer.from([0xff, 0xd8, 0xff])));
-  assert.equal(await first, address, "the late answer's askers get the newer picture");
-  assert.equal(await second, address);
+  hung.release(picture("image/jpeg", JPEG));
+  const last = await settled(page, first);
+  assert.deepEqual(await page.blobOf(last), { type: "image/jpeg", bytes: JPEG });
+  assert.equal(page.cache.memoryCache.get(COVER), last, "the last to finish is in the memory map");
+  assert.deepEqual(await storedPicture(page), JPEG, "and in the record");
+  assert.equal(area.frontLayer.getAttribute("src"), shown);
+  assert.equal(page.objectUrls.revoked.has(shown), false, "the address on screen stays valid");
+
+  area.setImageDirect("assets/icon.webp");
+  page.http.on(/\/other\.jpg$/, picture());
+  await page.cache.get("https://127.0.0.1:8444/other.jpg");
+  assert.ok(page.objectUrls.revoked.has(shown), "revoked once off the screen");
+  assert.equal(page.objectUrls.revoked.has(last), false);
+});
+
+test("a host that hangs for two asks and then answers: the next ask gets the picture, the hung ones change nothing", async () => {
+  const { page, hung, first } = await hungFetch();
+  await page.tick(8000);
+  const second = page.cache.get(COVER);
+  await page.tick(8000);
+  page.http.on(COVER, picture("image/png"));
+  const address = await settled(page, page.cache.get(COVER));
+  assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG });
+  assert.equal(page.http.to(COVER).length, 3);
+
+  hung.reject("no byte for 120 s");
+  assert.deepEqual([await first, await second], [COVER, COVER], "the given-up asks get the web address");
+  assert.equal(page.logs.filter((e) => e.args[0] === "[ImageCache] Fetch failed:").length, 2);
   assert.equal(page.cache.memoryCache.get(COVER), address);
   assert.equal(page.objectUrls.revoked.has(address), false);
-  const records = await storedRecords(page);
-  assert.equal(records.length, 1);
-  assert.deepEqual(Buffer.from(await records[0].blob.arrayBuffer()), PNG, "the stored picture is the newer one");
+  assert.equal(await page.cache.get(COVER), address, "memory answers now");
 });
 
-test("a hung fetch that fails after a newer one started leaves the newer one shared", async () => {
+test("a late answer after the newer address left the memory map hands out a valid address of its own", async () => {
   const { page, hung, first } = await hungFetch();
+  page.cache.maxMemoryEntries = 1;
   await page.tick(5000);
-  const newer = page.http.hold(COVER);
-  const second = page.cache.get(COVER);
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 2);
-  hung.reject("connection reset");
-  assert.equal(await first, COVER, "the failed fetch's asker gets the web address");
-  const third = page.cache.get(COVER);
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 2, "the ask after the failure shares the newer fetch");
-  newer.release(picture());
-  const address = await second;
-  assert.match(address, /^blob:/);
-  assert.equal(await third, address);
+  page.http.on(COVER, picture("image/png"));
+  const newer = await settled(page, page.cache.get(COVER));
+  page.http.on(/\/other\.jpg$/, picture());
+  await page.cache.get("https://127.0.0.1:8444/other.jpg");
+  assert.ok(page.objectUrls.revoked.has(newer), "the newer address left the map, off screen");
+
+  hung.release(picture("image/jpeg", JPEG));
+  const late = await settled(page, first);
+  assert.notEqual(late, newer);
+  assert.deepEqual(await page.blobOf(late), { type: "image/jpeg", bytes: JPEG }, "valid, with its own picture");
+  assert.equal(page.cache.memoryCache.get(COVER), late);
+  assert.deepEqual(await storedPicture(page), JPEG);
 });
 
-test("against a host that never answers, ten asks 8 s apart keep two fetches under way: the hung one and the newest", async () => {
-  const { page, hung, first } = await hungFetch();
-  await page.settle();
-  const newer = page.http.hold(COVER);
-  const asks = [first];
-  for (let i = 1; i < 10; i += 1) {
-    await page.tick(8000);
-    asks.push(page.cache.get(COVER));
-  }
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 2, "the first and the second ask fetch, the later ones share the second");
-
-  // The hung fetch gives up at last and leaves: the newest is old, so the next ask fetches anew.
-  hung.reject("no byte for 120 s");
-  assert.equal(await first, COVER, "the hung fetch's asker gets the web address");
-  await page.tick(8000);
-  asks.push(page.cache.get(COVER));
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 3);
-  asks.push(page.cache.get(COVER));
-  await page.settle();
-  assert.equal(page.http.to(COVER).length, 3, "a young fetch is shared");
-
-  newer.release(picture());
-  const addresses = new Set(await Promise.all(asks.slice(1)));
-  assert.deepEqual([...addresses], [page.cache.memoryCache.get(COVER)], "every later asker gets the newest picture");
-  assert.match([...addresses][0], /^blob:/);
-  assert.equal(page.objectUrls.revoked.has([...addresses][0]), false);
-  assert.equal(page.cache.inflight.size, 0);
-});
-
-test("one fetch's answer that comes while the other's picture is stored leaves the newer picture and its address standing", async () => {
-  const JPEG = Buffer.from([0xff, 0xd8, 0xff]);
-  // [the fetch that answers first, whose picture is then being stored as the other answers]
-  for (const firstAnswer of ["newer", "older"]) {
+test("an answer that comes while the other ask's picture is stored finishes last and stands", async () => {
+  const pictures = { older: ["image/jpeg", JPEG], newer: ["image/png", PNG] };
+  for (const [firstAnswer, other] of [["newer", "older"], ["older", "newer"]]) {
     const { page, hung, first } = await hungFetch();
     await page.tick(5000);
-    const newer = page.http.hold(COVER);
+    const held = { older: hung, newer: page.http.hold(COVER) };
     const second = page.cache.get(COVER);
     await page.settle();
-    const answers = {
-      older: () => hung.release(picture("image/jpeg", JPEG)),
-      newer: () => newer.release(picture("image/png")),
-    };
+    const answer = (which) => held[which].release(picture(...pictures[which]));
     const store = page.cache.storeRecord.bind(page.cache);
     page.cache.storeRecord = (url, blob) => {
+      page.cache.storeRecord = store;
       const stored = store(url, blob);
-      answers[firstAnswer === "newer" ? "older" : "newer"]();
+      answer(other);
       return stored;
     };
-    answers[firstAnswer]();
-    const address = await second;
-    assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: PNG }, firstAnswer);
-    assert.equal(await first, address, `${firstAnswer}: the older fetch's asker gets the newer picture`);
+    answer(firstAnswer);
+    const addresses = { older: await settled(page, first), newer: await settled(page, second) };
+    const [type, bytes] = pictures[other];
+    assert.equal(page.cache.memoryCache.get(COVER), addresses[other], firstAnswer);
+    assert.deepEqual(await page.blobOf(addresses[other]), { type, bytes }, firstAnswer);
+    assert.deepEqual(await storedPicture(page), bytes, `${firstAnswer}: the stored picture is the last one`);
+  }
+});
+
+test("the page's own fetch gives up as a native request does: no answer within 30 s, no byte of the body for 120 s", async () => {
+  // [name, whether the host answers, steps: [ms to let pass, then what the body brings], outcome]
+  const cases = [
+    ["no answer", false, [[29999], [1]], COVER],
+    ["a body that stops", true, [[0, PNG.subarray(0, 2)], [100000, PNG.subarray(2, 4)], [119999], [1]], COVER],
+    ["a slow body that keeps coming", true,
+      [[119999, PNG.subarray(0, 2)], [119999, PNG.subarray(2)], [119999, "end"]], "the picture"],
+  ];
+  for (const [name, answers, steps, expected] of cases) {
+    const page = cachePage();
+    await page.cache.init();
+    page.http.fail(COVER);
+    const body = new HeldBody();
+    if (answers) page.web.on(COVER, { headers: { "Content-Type": "image/png" }, body });
+    else page.web.hold(COVER);
+    let outcome = "under way";
+    page.cache.get(COVER).then((address) => { outcome = address; });
+    for (const [ms, brings] of steps) {
+      assert.equal(outcome, "under way", name);
+      await page.tick(ms);
+      if (brings === "end") body.end();
+      else if (brings) body.send(brings);
+    }
     await page.settle();
-    assert.equal(page.cache.memoryCache.get(COVER), address, firstAnswer);
-    assert.equal(page.objectUrls.revoked.has(address), false, `${firstAnswer}: the newer asker's address stays valid`);
-    const records = await storedRecords(page);
-    assert.equal(records.length, 1);
-    assert.deepEqual(Buffer.from(await records[0].blob.arrayBuffer()), PNG, `${firstAnswer}: the stored picture is the newer one`);
+    if (expected === COVER) {
+      assert.equal(outcome, COVER, name);
+      assert.equal(page.logs.filter((e) => e.args[0] === "[ImageCache] Fetch failed:").length, 1, name);
+      assert.deepEqual(await storedRecords(page), [], name);
+    } else {
+      assert.deepEqual(await page.blobOf(outcome), { type: "image/png", bytes: PNG }, name);
+      assert.deepEqual(await storedPicture(page), PNG, name);
+    }
   }
 });

@@ -81,8 +81,8 @@ test("the element's events confirm or correct the state", async () => {
   page.fakeMedia.fire(audio, "waiting");
   page.fakeMedia.fire(audio, "waiting");
   page.fakeMedia.fire(audio, "stalled");
-  assert.deepEqual(page.statuses, []);
-  assert.deepEqual(page.kept, ["Buffering...", "Buffering..."], "kept, not cutting another status short");
+  assert.deepEqual(page.statuses, ["Buffering...", "Buffering..."], "once per waiting event");
+  assert.deepEqual(page.kept, []);
   assert.deepEqual(page.logged("warn"), ["[RadioPlayer] Stream Stalled"]);
   assert.equal(page.refreshes, 2);
 });
@@ -262,6 +262,19 @@ function pillPage() {
   return page;
 }
 
+test("a start says Connecting..., then Buffering... as the element waits, each waiting for its 3 s", async () => {
+  const page = pillPage();
+  const audio = page.player.audio;
+  page.player.play(RADIO);
+  assert.equal(page.shown(), "Connecting...");
+  await page.settle();
+  assert.equal(page.shown(), "Buffering...", "the start from an empty buffer waits");
+  assert.deepEqual(await page.watch(2500), Array(5).fill("Buffering..."));
+  page.fakeMedia.fire(audio, "waiting");
+  assert.deepEqual(await page.watch(3000), [...Array(5).fill("Buffering..."), null],
+    "the next waiting is said anew, for 3 s");
+});
+
 test("a stall keeps Buffering... on the pill while it lasts, and a status written meanwhile stays its time", async () => {
   const page = pillPage();
   const { shown, watch } = page;
@@ -401,7 +414,6 @@ test("replaceAudio releases the old element, whose events reach no handler", asy
   await page.tick(10);
   const old = page.player.audio;
   page.statuses.length = 0;
-  page.kept.length = 0;
   const fresh = page.player.replaceAudio(true);
   assert.equal(page.player.audio, fresh);
   assert.notEqual(fresh, old);
@@ -414,11 +426,10 @@ test("replaceAudio releases the old element, whose events reach no handler", asy
   assert.equal(fresh.getAttribute("src"), `${RADIO.url}?nov=${START_MS + 10}`);
   assert.equal(page.player.isPlaying, true);
   await page.settle();
-  assert.deepEqual(page.kept, ["Buffering..."], "the new element's start waits");
+  assert.deepEqual(page.statuses, ["Connecting...", "Buffering..."], "the new element's start waits");
   for (const type of ["pause", "error", "waiting", "stalled"]) page.fakeMedia.fire(old, type);
   assert.equal(page.player.isPlaying, true);
-  assert.deepEqual(page.statuses, ["Connecting..."]);
-  assert.deepEqual(page.kept, ["Buffering..."]);
+  assert.deepEqual(page.statuses, ["Connecting...", "Buffering..."]);
   assert.deepEqual(page.logged("warn"), []);
   assert.equal(page.player.replaceAudio(false).crossOrigin, null);
 });

@@ -1,6 +1,9 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { WWW } = require("./harness");
 const { playbackPage, radioPage, stationRecord, pointer, TUNER_HTML } = require("./playback-page");
 
 const FM = [
@@ -77,18 +80,32 @@ test("construction: 54 ribs under shade and grip, the band switch, and no drawin
   assert.equal(page.tuner.ribs[0], wheel.children[53], "each rib went in as the first child");
   const readout = page.document.querySelector(".tuner-readout");
   const button = readout.lastElementChild;
-  assert.equal(button.className, "band-toggle");
+  assert.ok(button.classList.contains("band-toggle"));
   assert.equal(button.getAttribute("aria-label"), "FM / AM");
   assert.deepEqual([...button.children].map((span) => [span.className, span.textContent]),
     [["band-on", "FM"], ["band-off", "AM"]]);
-  assert.equal(button.hidden, true, "no AM channels yet");
+  assert.equal(button.classList.contains("hidden"), true, "no AM channels yet");
   assert.equal(page.document.body.dataset.band, "fm");
   assert.equal(page.document.getElementById("tuner").hasAttribute("data-band"), false);
   assert.deepEqual([shown(page).freq, shown(page).station], ["88,6", "Radio"]);
   assert.equal(page.document.getElementById("tuner-scale").children.length, 0);
   assert.deepEqual(page.logged("log", "[Tuner]"), ["[Tuner] Loading..."]);
   page.tuner.setChannels("am", AM);
-  assert.equal(button.hidden, false, "shown once the other band has channels");
+  assert.equal(button.classList.contains("hidden"), false, "shown once the other band has channels");
+});
+
+test("with the page's stylesheet the band switch is out of display while the other band is empty", () => {
+  const css = fs.readFileSync(path.join(WWW, "styles.css"), "utf8");
+  const page = tunerPage({ am: null, html: `<!DOCTYPE html><head><style>${css}</style></head><body>${TUNER_HTML}</body>` });
+  const button = page.document.querySelector(".band-toggle");
+  // jsdom ranks its own [hidden] rule among the page's rules, where the web view lets the
+  // page's `.band-toggle { display: flex }` win over it: only the page's class hides there.
+  const look = () => [button.classList.contains("hidden"), page.window.getComputedStyle(button).display];
+  assert.deepEqual(look(), [true, "none"], "AM empty");
+  page.tuner.setChannels("am", AM);
+  assert.deepEqual(look(), [false, "flex"], "AM has channels");
+  page.tuner.setChannels("am", []);
+  assert.deepEqual(look(), [true, "none"], "AM empty again");
 });
 
 test("the scales: 41 FM ticks with 11 numbers, 54 AM ticks with 6, names alternating rows", () => {

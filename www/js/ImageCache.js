@@ -2,15 +2,10 @@
 console.log("[ImageCache] Loading...");
 
 class ImageCache {
-  // How long later askers share the newest fetch of an address. A native request gives up
-  // after 30 s without a connection or 120 s at less than a byte a second, and the page's own
-  // fetch, tried next, never does; the cover waits 5 s for its picture: a fetch older than that
-  // has most likely hung, and sharing it would keep the picture away.
-  static SHARED_FETCH_MS = 5000;
-  // Fetches of one address under way at most: the oldest, perhaps hung, and the newest. An ask
-  // shares the newest while it is young, and also when a new fetch would be one too many; a
-  // fetch counts until it settles, however late, so asking again never piles up requests.
-  static FETCHES_PER_ADDRESS = 2;
+  // The page's own fetch gives up as a native request does: without an answer within 30 s, or
+  // when the body brings no byte for 120 s. So every fetch settles by itself.
+  static ANSWER_MS = 30000;
+  static BODY_STALL_MS = 120000;
 
   constructor() {
     this.dbName = "ZentrovaImageCache";
@@ -26,9 +21,6 @@ class ImageCache {
     this.retired = new Set();
     // Blob address -> how many callers still load it in a detached picture.
     this.holds = new Map();
-    // Web address -> its lookups under way, oldest first: { lookup, startedAt, newer (a newer
-    // lookup that has its picture and so takes this one's place) }.
-    this.inflight = new Map();
     // When expired records were last removed: the page runs for days, so not only at opening.
     this.lastCleanup = 0;
   }
@@ -130,51 +122,19 @@ class ImageCache {
       this.memoryCache.set(url, known);
       return Promise.resolve(known);
     }
-    const running = this.inflight.get(url) || [];
-    const newest = running.at(-1);
-    if (newest && (Date.now() - newest.startedAt < ImageCache.SHARED_FETCH_MS
-      || running.length >= ImageCache.FETCHES_PER_ADDRESS)) return newest.lookup;
-    return this.startLookup(url, running);
-  }
-
-  startLookup(url, running) {
-    const entry = { lookup: null, startedAt: Date.now(), newer: null };
-    running.push(entry);
-    this.inflight.set(url, running);
-    entry.lookup = this.lookup(url, entry).finally(() => {
-      running.splice(running.indexOf(entry), 1);
-      if (running.length === 0) this.inflight.delete(url);
-    });
-    return entry.lookup;
-  }
-
-  // A lookup that has its picture takes the place of the older ones under way: their late
-  // answers must not replace it.
-  supersede(url, entry) {
-    const running = this.inflight.get(url);
-    for (const older of running.slice(0, running.indexOf(entry))) older.newer = entry;
-  }
-
-  // What the newer lookup that took this one's place hands out, or the picture since.
-  async newerAnswer(url, entry) {
-    const answer = await entry.newer.lookup;
-    return this.memoryCache.get(url) || answer;
+    return this.lookup(url);
   }
 
   // One address's way to a blob address: the database, else the web; the web address itself
-  // when the picture cannot be had.
-  async lookup(url, entry) {
+  // when the picture cannot be had. Asks under way at the same time each fetch and store their
+  // picture; the one that finishes last stands in the record and in the memory map.
+  async lookup(url) {
     try {
       const record = await this.readRecord(url);
       const kept = Boolean(record && record.blob && !this.isExpired(record, Date.now()));
       const blob = kept ? record.blob : await this.fetchPicture(url);
-      if (entry.newer) return this.newerAnswer(url, entry);
-      this.supersede(url, entry);
       if (!kept) {
         await this.storeRecord(url, blob);
-        // A newer lookup got its picture meanwhile: its record is written after this one, and
-        // its picture stands.
-        if (entry.newer) return this.newerAnswer(url, entry);
         this.cleanupIfDue();
       }
       const address = this.remember(url, blob);
@@ -201,9 +161,39 @@ class ImageCache {
     } catch (error) {
       console.warn("[ImageCache] CapacitorHttp failed, using fetch");
     }
-    const response = await window.fetch(url);
-    if (response.status < 200 || response.status > 299) throw new Error("HTTP " + response.status);
-    return response.blob();
+    return ImageCache.fetchDirect(url);
+  }
+
+  // The page's own fetch of a picture, given up when the host keeps it waiting.
+  static async fetchDirect(url) {
+    const control = new AbortController();
+    let timer = null;
+    const giveUpAfter = (ms, what) => {
+      clearTimeout(timer);
+      timer = setTimeout(() => control.abort(new Error(what + " for " + ms / 1000 + " s")), ms);
+    };
+    try {
+      giveUpAfter(ImageCache.ANSWER_MS, "No answer");
+      const response = await window.fetch(url, { signal: control.signal });
+      if (response.status < 200 || response.status > 299) throw new Error("HTTP " + response.status);
+      const parts = await ImageCache.readBody(response.body,
+        () => giveUpAfter(ImageCache.BODY_STALL_MS, "No byte"));
+      return new Blob(parts, { type: response.headers.get("content-type") || "" });
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  // The parts of a response body, read to its end; `watch` runs before each read.
+  static async readBody(body, watch) {
+    const reader = body.getReader();
+    const parts = [];
+    for (;;) {
+      watch();
+      const { done, value } = await reader.read();
+      if (done) return parts;
+      parts.push(value);
+    }
   }
 
   static header(headers, name) {

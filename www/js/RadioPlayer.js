@@ -21,7 +21,7 @@ class RadioPlayer {
     this.resumedWhileHidden = false;
     // The stall watch: the stream's address, the media time last seen, when it last advanced,
     // whether the stall since then was reported, how often the stream was opened anew since,
-    // and when the next try is due.
+    // when the next try is due, and whether a try is under way until the stream advances.
     this.streamUrl = "";
     this.watchTimer = null;
     this.watchedTime = 0;
@@ -29,6 +29,7 @@ class RadioPlayer {
     this.stallReported = false;
     this.retries = 0;
     this.nextTryAt = 0;
+    this.retrying = false;
     this.handlers = {
       playing: () => {
         this.resumedWhileHidden = false;
@@ -36,9 +37,12 @@ class RadioPlayer {
         if (this.watchTimer === null) this.watch();
       },
       pause: () => this.onPause(),
-      // Every start from an empty buffer waits, a stall's retry too: kept, not cutting short
-      // another status.
-      waiting: () => this.keepStatus("Buffering..."),
+      // A stall's retry starts from an empty buffer and so waits: that is kept, not cutting
+      // short another status.
+      waiting: () => {
+        if (this.retrying) this.keepStatus("Buffering...");
+        else this.showStatus("Buffering...");
+      },
       stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
       error: (event) => this.handleError(event),
     };
@@ -110,6 +114,7 @@ class RadioPlayer {
     this.lastProgressAt = Date.now();
     this.stallReported = false;
     this.retries = 0;
+    this.retrying = false;
     this.nextTryAt = this.lastProgressAt + RadioPlayer.STALL_MS;
   }
 
@@ -134,6 +139,7 @@ class RadioPlayer {
     this.retries += 1;
     this.nextTryAt = now + Math.min(RadioPlayer.STALL_MS * 2 ** this.retries, RadioPlayer.RETRY_MAX_MS);
     console.warn("[RadioPlayer] Stream stopped, opening it anew");
+    this.retrying = true;
     this.open();
     this.watchedTime = audio.currentTime;
   }

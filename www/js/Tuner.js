@@ -419,7 +419,7 @@ class Tuner {
       const off = Tuner.element("span", "band-off");
       off.textContent = other.toUpperCase();
       this.bandBtn.replaceChildren(on, off);
-      this.bandBtn.hidden = this.bandStations[other].length === 0;
+      this.bandBtn.classList.toggle("hidden", this.bandStations[other].length === 0);
     }
     document.body.setAttribute("data-band", this.band);
   }

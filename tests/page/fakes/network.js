@@ -2,7 +2,8 @@
 // A fake outside network for page tests. Tests say what an address answers (`on`), make it
 // fail (`fail`) or hold its answers until they release them (`hold`); every request is
 // recorded in `requests`. The same routes serve CapacitorHttp (fakes/capacitor.js) and the
-// page's own fetch (`createFetch`).
+// page's own fetch (`createFetch`), whose answers may also send their body in parts
+// (`HeldBody`).
 
 // A route's `match` is an address (equal, or equal up to a query), a RegExp or a predicate.
 function matches(match, request) {
@@ -73,20 +74,83 @@ class Routes {
   }
 }
 
+// A response body that the test sends in parts (`send(bytes)`) and ends (`end()`); until then
+// a read waits, as on a host that stalls in the middle of a body.
+class HeldBody {
+  constructor() {
+    this.controller = null;
+    this.parts = [];
+    this.ended = false;
+  }
+
+  // Takes over the stream of the response that carries this body.
+  attach(controller) {
+    this.controller = controller;
+    for (const part of this.parts.splice(0)) controller.enqueue(part);
+    if (this.ended) controller.close();
+  }
+
+  send(bytes) {
+    const part = new Uint8Array(bytes);
+    if (this.controller) this.controller.enqueue(part);
+    else this.parts.push(part);
+  }
+
+  end() {
+    this.ended = true;
+    if (this.controller) this.controller.close();
+  }
+}
+
+// The body stream of one answer; an abort of the request errors it, as browsers do.
+function bodyStream(body, signal) {
+  return new ReadableStream({
+    start(controller) {
+      if (signal) signal.addEventListener("abort", () => controller.error(signal.reason));
+      if (body instanceof HeldBody) {
+        body.attach(controller);
+        return;
+      }
+      const bytes = typeof body === "string" ? new TextEncoder().encode(body) : new Uint8Array(body);
+      controller.enqueue(bytes);
+      controller.close();
+    },
+  });
+}
+
+async function readAll(stream) {
+  const parts = [];
+  for await (const part of stream) parts.push(part);
+  return Buffer.concat(parts);
+}
+
+// Settles never, or rejects with the abort's reason once `signal` aborts.
+function abortion(signal) {
+  return new Promise((resolve, reject) => {
+    if (!signal) return;
+    if (signal.aborted) reject(signal.reason);
+    signal.addEventListener("abort", () => reject(signal.reason));
+  });
+}
+
 function lowerCaseKeys(headers) {
   return Object.fromEntries(Object.entries(headers || {}).map(([k, v]) => [k.toLowerCase(), v]));
 }
 
 // The page's own fetch over `routes`: answers `{ status, data | body, headers }`, where `data`
-// is sent as JSON and `body` as text or bytes. An unrouted address fails like a network error.
+// is sent as JSON and `body` as text, bytes or a HeldBody, readable once, whole or as the
+// stream `body`. An unrouted address fails like a network error; `init.signal` aborts the
+// request and its body with the abort's reason.
 function createFetch(routes, BlobClass) {
   return async function fetch(input, init = {}) {
     const url = String(input);
+    const { signal } = init;
     const request = { kind: "fetch", method: init.method || "GET", url, headers: init.headers || {} };
     let answer;
     try {
-      answer = await routes.answer(request);
+      answer = await Promise.race([routes.answer(request), abortion(signal)]);
     } catch (error) {
+      if (signal && signal.aborted) throw signal.reason;
       throw new TypeError("Failed to fetch: " + error);
     }
     const status = answer.status ?? 200;
@@ -96,17 +160,19 @@ function createFetch(routes, BlobClass) {
       body = JSON.stringify(answer.data);
       headers["content-type"] ??= "application/json";
     }
-    const bytes = typeof body === "string" ? new TextEncoder().encode(body) : new Uint8Array(body);
+    const stream = bodyStream(body, signal);
+    const text = async () => new TextDecoder().decode(await readAll(stream));
     return {
       ok: status >= 200 && status <= 299,
       status,
       url,
       headers: { get: (name) => headers[name.toLowerCase()] ?? null },
-      text: async () => new TextDecoder().decode(bytes),
-      json: async () => JSON.parse(new TextDecoder().decode(bytes)),
-      blob: async () => new BlobClass([bytes], { type: headers["content-type"] || "" }),
+      body: stream,
+      text,
+      json: async () => JSON.parse(await text()),
+      blob: async () => new BlobClass([await readAll(stream)], { type: headers["content-type"] || "" }),
     };
   };
 }
 
-module.exports = { Routes, Gate, createFetch, lowerCaseKeys };
+module.exports = { Routes, Gate, HeldBody, createFetch, lowerCaseKeys };

@@ -345,6 +345,24 @@ test("two asks under way each fetch: the cover shows the one that ends first, th
   assert.equal(page.objectUrls.revoked.has(last), false);
 });
 
+test("an address that left the memory map while on screen goes as soon as the document lets go of it", async () => {
+  const { page, hung, first } = await hungFetch();
+  await page.settle();
+  page.http.on(COVER, picture("image/png"));
+  const area = page.eval("new MediaAreaUI()");
+  area.setImage(COVER);
+  await page.tick(100);
+  const shown = area.frontLayer.getAttribute("src");
+  hung.release(picture("image/jpeg", JPEG));
+  await settled(page, first);
+  assert.equal(page.objectUrls.revoked.has(shown), false, "valid while on screen");
+
+  area.setImageDirect("assets/icon.webp");
+  await page.settle();
+  assert.ok(page.objectUrls.revoked.has(shown), "revoked with no other ask to come");
+  assert.equal(page.objectUrls.revoked.has(page.cache.memoryCache.get(COVER)), false);
+});
+
 test("a host that hangs for two asks and then answers: the next ask gets the picture, the hung ones change nothing", async () => {
   const { page, hung, first } = await hungFetch();
   await page.tick(8000);

@@ -17,8 +17,9 @@ class ImageCache {
     this.memoryCache = new Map();
     this.maxMemoryEntries = 300;
     // Blob addresses dropped from the map while still on screen or held; revoked once nothing
-    // shows or holds them.
+    // shows or holds them. While there are any, what the document shows is watched.
     this.retired = new Set();
+    this.documentWatch = null;
     // Blob address -> how many callers still load it in a detached picture.
     this.holds = new Map();
     // When expired records were last removed: the page runs for days, so not only at opening.
@@ -250,7 +251,6 @@ class ImageCache {
       this.memoryCache.delete(oldest);
       this.release(oldAddress);
     }
-    for (const waiting of this.retired) this.release(waiting);
     return address;
   }
 
@@ -270,14 +270,33 @@ class ImageCache {
   }
 
   // Revokes a blob address unless the document shows it or a caller holds it; then it waits
-  // in `retired`.
+  // in `retired` until the document lets go of it or the hold ends.
   release(address) {
     if (this.holds.has(address) || ImageCache.isShown(address)) {
       this.retired.add(address);
+      this.watchDocument();
       return;
     }
     this.retired.delete(address);
     URL.revokeObjectURL(address);
+    if (this.retired.size === 0) this.unwatchDocument();
+  }
+
+  // Every change of a picture source or an inline style looks at the waiting addresses again.
+  watchDocument() {
+    if (this.documentWatch) return;
+    this.documentWatch = new MutationObserver(() => {
+      for (const address of this.retired) this.release(address);
+    });
+    this.documentWatch.observe(document, {
+      subtree: true, childList: true, attributes: true, attributeFilter: ["src", "style"],
+    });
+  }
+
+  unwatchDocument() {
+    if (!this.documentWatch) return;
+    this.documentWatch.disconnect();
+    this.documentWatch = null;
   }
 
   // The page shows pictures as img sources and as inline background images.

@@ -62,6 +62,18 @@ int take_lock(int fd, const std::filesystem::path& lock, const LockTries& tries,
     }
 }
 
+// Open for writing, though nothing is written: an NFS client takes the lock as a POSIX one,
+// and an exclusive one of those needs it. A lock file that this user may only read (another
+// user's, as a run under sudo leaves one) is opened for reading, all that flock needs on a
+// local disk.
+UniqueFd open_lock_file(const std::filesystem::path& lock) {
+    UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() < 0 && errno == EACCES) {
+        file = UniqueFd(::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return file;
+}
+
 }  // namespace
 
 shell::Status write_new_file_synced(const std::filesystem::path& path, std::string_view text) {
@@ -109,9 +121,7 @@ void wait_for_close(const std::filesystem::path& lock, std::chrono::milliseconds
 shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
                              std::string_view busy, bool& gave_up,
                              const std::function<shell::Status()>& work) {
-    // Open for writing, though nothing is written: an NFS client takes the lock as a POSIX
-    // one, and an exclusive one of those needs it.
-    UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd file = open_lock_file(lock);
     if (file.get() < 0) {
         return system_error();
     }

@@ -46,13 +46,13 @@ struct LockTries {
 };
 
 // Runs `work` while this process holds an exclusive advisory lock (flock) on the file at
-// `lock`, created when missing, opened for writing, never written and left in place. Another
-// holder is waited for up to `tries.bound` in all; past it `work` does not run, the error is
-// `busy` and `gave_up` is set. While `gave_up` is set the lock is tried once, not waited for,
-// and a held lock fails the call with `busy` at once; a try that finds it not held clears it. On
-// a file system that refuses locks (an NFS home without its lock service) `work` runs without
-// the lock. When the lock cannot be taken otherwise, `work` does not run and the error is the
-// system's description of what failed.
+// `lock`, created when missing, opened for writing (for reading when this user may only read
+// it), never written and left in place. Another holder is waited for up to `tries.bound` in
+// all; past it `work` does not run, the error is `busy` and `gave_up` is set. While `gave_up`
+// is set the lock is tried once, not waited for, and a held lock fails the call with `busy` at
+// once; a try that finds it not held clears it. On a file system that refuses locks (an NFS
+// home without its lock service) `work` runs without the lock. When the lock cannot be taken
+// otherwise, `work` does not run and the error is the system's description of what failed.
 platform::shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,
                                        std::string_view busy, bool& gave_up,
                                        const std::function<platform::shell::Status()>& work);

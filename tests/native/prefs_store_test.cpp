@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -436,6 +438,40 @@ TEST(Prefs, AnotherProgramHoldingTheLockFailsTheSaveUntilItLetsGo) {
     status = prefs.set("b", "3");
     ASSERT_TRUE(status.ok()) << status.error().message;
     EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "2"}, {"b", "3"}}));
+}
+
+// A lock file that this user may read but not write, as a run under sudo leaves one behind:
+// the save takes the lock through it as before. As root, whom no file's mode refuses, the save
+// runs as nobody over a lock file of root's.
+TEST(Prefs, ALockFileThisUserMayNotWriteStillGuardsTheSave) {
+    TempFolder temp;
+    const std::filesystem::path lock = temp.path() / "prefs.lock";
+    write_all(lock, "");
+    namespace fs = std::filesystem;
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (nobody == nullptr ||
+                ::chown(temp.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+                ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+                ::_exit(2);
+            }
+        }
+        Prefs prefs(temp.path() / "prefs.json", {},
+                    LockTries{.bound = std::chrono::milliseconds(50)});
+        auto status = prefs.set("a", "1");
+        if (!status.ok()) {
+            std::fprintf(stderr, "%s\n", status.error().message.c_str());
+        }
+        ::_exit(status.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(parse_prefs(read_all(temp.path() / "prefs.json")), (PrefsMap{{"a", "1"}}));
 }
 
 // A drag on the equalizer saves on every move: while another program holds the lock, only the

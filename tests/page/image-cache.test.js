@@ -424,6 +424,16 @@ test("an answer that comes while the other ask's picture is stored finishes last
   }
 });
 
+test("the page's own fetch: an answer without a body, such as 204, is an empty picture", async () => {
+  const page = cachePage();
+  await page.cache.init();
+  page.http.fail(COVER);
+  page.web.on(COVER, { status: 204, headers: { "Content-Type": "image/png" } });
+  const address = await page.cache.get(COVER);
+  assert.deepEqual(await page.blobOf(address), { type: "image/png", bytes: Buffer.alloc(0) });
+  assert.deepEqual(page.logs.filter((e) => e.args[0] === "[ImageCache] Fetch failed:"), []);
+});
+
 test("the page's own fetch gives up as a native request does: no answer within 30 s, no byte of the body for 120 s", async () => {
   // [name, whether the host answers, steps: [ms to let pass, then what the body brings], outcome]
   const cases = [

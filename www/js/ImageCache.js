@@ -177,8 +177,10 @@ class ImageCache {
       giveUpAfter(ImageCache.ANSWER_MS, "No answer");
       const response = await window.fetch(url, { signal: control.signal });
       if (response.status < 200 || response.status > 299) throw new Error("HTTP " + response.status);
-      const parts = await ImageCache.readBody(response.body,
-        () => giveUpAfter(ImageCache.BODY_STALL_MS, "No byte"));
+      // A 204 and the like have no body: an empty picture, as the answer says.
+      const parts = response.body
+        ? await ImageCache.readBody(response.body, () => giveUpAfter(ImageCache.BODY_STALL_MS, "No byte"))
+        : [];
       return new Blob(parts, { type: response.headers.get("content-type") || "" });
     } finally {
       clearTimeout(timer);

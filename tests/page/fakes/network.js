@@ -118,8 +118,11 @@ function bodyStream(body, signal) {
   });
 }
 
+const NULL_BODY_STATUSES = [101, 103, 204, 205, 304];
+
 async function readAll(stream) {
   const parts = [];
+  if (!stream) return Buffer.alloc(0);
   for await (const part of stream) parts.push(part);
   return Buffer.concat(parts);
 }
@@ -160,7 +163,8 @@ function createFetch(routes, BlobClass) {
       body = JSON.stringify(answer.data);
       headers["content-type"] ??= "application/json";
     }
-    const stream = bodyStream(body, signal);
+    // As in browsers, these answers have no body at all.
+    const stream = NULL_BODY_STATUSES.includes(status) ? null : bodyStream(body, signal);
     const text = async () => new TextDecoder().decode(await readAll(stream));
     return {
       ok: status >= 200 && status <= 299,

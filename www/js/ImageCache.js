@@ -284,15 +284,15 @@ class ImageCache {
     if (this.retired.size === 0) this.unwatchDocument();
   }
 
-  // Every change of a picture source or an inline style looks at the waiting addresses again.
+  // Every change of a picture source, and every element added or removed, looks at the waiting
+  // addresses again. Not inline styles: the dial changes them on every frame while it turns,
+  // and the page shows the cache's pictures as picture sources only.
   watchDocument() {
     if (this.documentWatch) return;
     this.documentWatch = new MutationObserver(() => {
       for (const address of this.retired) this.release(address);
     });
-    this.documentWatch.observe(document, {
-      subtree: true, childList: true, attributes: true, attributeFilter: ["src", "style"],
-    });
+    this.documentWatch.observe(document, { subtree: true, childList: true, attributeFilter: ["src"] });
   }
 
   unwatchDocument() {

@@ -200,8 +200,11 @@ void GtkShellWindow::on_focus(bool gained) {
 }
 
 void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
-    // A network process started anew after it ended has forgotten the pin.
-    if (event == WEBKIT_LOAD_COMMITTED) {
+    // The network process may have ended with the web process (a hangup of the whole job), and
+    // one started anew has forgotten the pin. When the page loaded anew commits, the engine
+    // knows of the old one's end, so the pin reaches the new one.
+    if (event == WEBKIT_LOAD_COMMITTED && reloading_) {
+        reloading_ = false;
         environment_.renew_certificate_pin();
     }
 }
@@ -211,6 +214,7 @@ void GtkShellWindow::on_web_process_terminated() {
         return;
     }
     deliver(WindowEvent{WindowEventKind::page_lost, size_, {}});
+    reloading_ = true;
     load_page();
 }
 

@@ -72,6 +72,8 @@ class GtkShellWindow final : public Window {
     std::unique_ptr<DeferredLoad> load_;
     std::vector<ownership::SignalConnection> signals_;
     bool destroyed_ = false;
+    // The page is loaded anew after its web process ended.
+    bool reloading_ = false;
     bool minimized_ = false;
     PhysicalSize size_;
     PhysicalPosition position_;

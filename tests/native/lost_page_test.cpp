@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "config/identity.h"
+#include "fake_timers.h"
 #include "shell/testing/testing_backend.h"
 #include "state/media.h"
 #include "state/playing.h"
@@ -33,39 +32,18 @@ class RecordingControls final : public mc::MediaControls {
     std::vector<mc::Playback>* told_;
 };
 
-// A clock and timers that move only when the test advances them.
-class FakeTime {
-  public:
-    zr::media::LostPageTime port() {
-        return {[this] { return now_; },
-                [this](const shell::AppHandle& app, Clock::duration delay,
-                       std::function<void(shell::AppHandle&)> task) {
-                    timers_.emplace(std::pair{now_ + delay, order_++},
-                                    [app = shell::AppHandle(app),
+// The recovery's clock and timers on fake time.
+zr::media::LostPageTime fake_time(test_time::FakeTimers& timers) {
+    return {[&timers] { return Clock::time_point{} + timers.now(); },
+            [&timers](const shell::AppHandle& app, Clock::duration delay,
+                      std::function<void(shell::AppHandle&)> task) {
+                timers.after(delay, [app = shell::AppHandle(app),
                                      task = std::move(task)]() mutable { task(app); });
-                }};
-    }
-
-    void advance(Clock::duration by) {
-        const Clock::time_point end = now_ + by;
-        while (!timers_.empty() && timers_.begin()->first.first <= end) {
-            auto timer = timers_.extract(timers_.begin());
-            now_ = timer.key().first;
-            timer.mapped()();
-        }
-        now_ = end;
-    }
-
-    std::size_t pending() const { return timers_.size(); }
-
-  private:
-    Clock::time_point now_{};
-    std::uint64_t order_ = 0;
-    std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> timers_;
-};
+            }};
+}
 
 struct LostPageApp {
-    FakeTime time;
+    test_time::FakeTimers time;
     TestApp app;
     std::vector<mc::Playback> told;
     std::vector<std::string> actions;
@@ -73,7 +51,7 @@ struct LostPageApp {
     LostPageApp() {
         shell::AppBuilder builder;
         builder.manage<zr::state::Playing>();
-        builder.on_window_event(zr::media::lost_page_listener(time.port()));
+        builder.on_window_event(zr::media::lost_page_listener(fake_time(time)));
         app = shell::testing::build_test_app(builder);
         for (const char* label : {"main", "mini"}) {
             shell::WindowConfig config;

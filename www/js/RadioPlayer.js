@@ -21,7 +21,7 @@ class RadioPlayer {
     this.resumedWhileHidden = false;
     // The stall watch: the stream's address, the media time last seen, when it last advanced,
     // whether the stall since then was reported, how often the stream was opened anew since,
-    // when the next try is due, and whether a try is under way until the stream advances.
+    // and when the next try is due.
     this.streamUrl = "";
     this.watchTimer = null;
     this.watchedTime = 0;
@@ -29,7 +29,6 @@ class RadioPlayer {
     this.stallReported = false;
     this.retries = 0;
     this.nextTryAt = 0;
-    this.retrying = false;
     this.handlers = {
       playing: () => {
         this.resumedWhileHidden = false;
@@ -37,10 +36,10 @@ class RadioPlayer {
         if (this.watchTimer === null) this.watch();
       },
       pause: () => this.onPause(),
-      // A stall's retry starts from an empty buffer and so waits: that is kept, not cutting
-      // short another status.
+      // A stall's retry starts from an empty buffer and so waits: until the stream advances
+      // again that is kept, not cutting short another status.
       waiting: () => {
-        if (this.retrying) this.keepStatus("Buffering...");
+        if (this.retries > 0) this.keepStatus("Buffering...");
         else this.showStatus("Buffering...");
       },
       stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
@@ -114,7 +113,6 @@ class RadioPlayer {
     this.lastProgressAt = Date.now();
     this.stallReported = false;
     this.retries = 0;
-    this.retrying = false;
     this.nextTryAt = this.lastProgressAt + RadioPlayer.STALL_MS;
   }
 
@@ -139,7 +137,6 @@ class RadioPlayer {
     this.retries += 1;
     this.nextTryAt = now + Math.min(RadioPlayer.STALL_MS * 2 ** this.retries, RadioPlayer.RETRY_MAX_MS);
     console.warn("[RadioPlayer] Stream stopped, opening it anew");
-    this.retrying = true;
     this.open();
     this.watchedTime = audio.currentTime;
   }

@@ -65,13 +65,17 @@ int take_lock(int fd, const std::filesystem::path& lock, const LockTries& tries,
 // Open for writing, though nothing is written: an NFS client takes the lock as a POSIX one,
 // and an exclusive one of those needs it. A lock file that this user may only read (another
 // user's, as a run under sudo leaves one) is opened for reading, all that flock needs on a
-// local disk.
+// local disk. When there is none to read, the refusal to make one says what failed.
 UniqueFd open_lock_file(const std::filesystem::path& lock) {
     UniqueFd file(::open(lock.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.get() < 0 && errno == EACCES) {
-        file = UniqueFd(::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() >= 0 || errno != EACCES) {
+        return file;
     }
-    return file;
+    UniqueFd readable(::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (readable.get() < 0) {
+        errno = EACCES;
+    }
+    return readable;
 }
 
 }  // namespace

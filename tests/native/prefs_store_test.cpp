@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -440,38 +439,65 @@ TEST(Prefs, AnotherProgramHoldingTheLockFailsTheSaveUntilItLetsGo) {
     EXPECT_EQ(parse_prefs(read_all(prefs.path())), (PrefsMap{{"a", "2"}, {"b", "3"}}));
 }
 
-// A lock file that this user may read but not write, as a run under sudo leaves one behind:
-// the save takes the lock through it as before. As root, whom no file's mode refuses, the save
-// runs as nobody over a lock file of root's.
-TEST(Prefs, ALockFileThisUserMayNotWriteStillGuardsTheSave) {
-    TempFolder temp;
-    const std::filesystem::path lock = temp.path() / "prefs.lock";
-    write_all(lock, "");
-    namespace fs = std::filesystem;
-    fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+// Saves {"a": "1"} in `folder` from a process of its own, as this user or, for root, whom no
+// file's mode refuses, as nobody with `folder` handed over to nobody. Answers "saved" or the
+// save's error.
+std::string save_as_unprivileged(const std::filesystem::path& folder) {
+    int answer[2];
+    if (::pipe(answer) != 0) {
+        throw std::runtime_error("no pipe");
+    }
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (nobody == nullptr ||
-                ::chown(temp.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
-                ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
-                ::_exit(2);
-            }
+        ::close(answer[0]);
+        std::string text = "cannot run as nobody";
+        const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+        if (::geteuid() != 0 ||
+            (nobody != nullptr && ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+             ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0)) {
+            Prefs prefs(folder / "prefs.json", {},
+                        LockTries{.bound = std::chrono::milliseconds(50)});
+            auto status = prefs.set("a", "1");
+            text = status.ok() ? "saved" : status.error().message;
         }
-        Prefs prefs(temp.path() / "prefs.json", {},
-                    LockTries{.bound = std::chrono::milliseconds(50)});
-        auto status = prefs.set("a", "1");
-        if (!status.ok()) {
-            std::fprintf(stderr, "%s\n", status.error().message.c_str());
-        }
-        ::_exit(status.ok() ? 0 : 1);
+        static_cast<void>(::write(answer[1], text.data(), text.size()));
+        ::_exit(0);
     }
+    ::close(answer[1]);
+    std::string text;
+    char part[256];
+    for (ssize_t got; (got = ::read(answer[0], part, sizeof part)) > 0;) {
+        text.append(part, static_cast<std::size_t>(got));
+    }
+    ::close(answer[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+namespace fs = std::filesystem;
+constexpr fs::perms read_only_file =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms read_only_folder =
+    read_only_file | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// A lock file that this user may read but not write, as a run under sudo leaves one behind:
+// the save takes the lock through it as before.
+TEST(Prefs, ALockFileThisUserMayNotWriteStillGuardsTheSave) {
+    TempFolder temp;
+    const fs::path lock = temp.path() / "prefs.lock";
+    write_all(lock, "");
+    fs::permissions(lock, read_only_file);
+    EXPECT_EQ(save_as_unprivileged(temp.path()), "saved");
     EXPECT_EQ(parse_prefs(read_all(temp.path() / "prefs.json")), (PrefsMap{{"a", "1"}}));
+}
+
+// A folder where this user may not make the lock file: the save says what the system refused.
+TEST(Prefs, AFolderThisUserMayNotWriteFailsTheSaveWithPermissionDenied) {
+    TempFolder temp;
+    fs::permissions(temp.path(), read_only_folder);
+    EXPECT_EQ(save_as_unprivileged(temp.path()), "Permission denied");
+    EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 // A drag on the equalizer saves on every move: while another program holds the lock, only the

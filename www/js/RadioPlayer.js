@@ -38,10 +38,7 @@ class RadioPlayer {
       pause: () => this.onPause(),
       // A stall's retry starts from an empty buffer and so waits: until the stream advances
       // again that is kept, not cutting short another status.
-      waiting: () => {
-        if (this.retries > 0) this.keepStatus("Buffering...");
-        else this.showStatus("Buffering...");
-      },
+      waiting: () => this.showBuffering(this.retries > 0),
       stalled: () => console.warn("[RadioPlayer] Stream Stalled"),
       error: (event) => this.handleError(event),
     };
@@ -130,8 +127,7 @@ class RadioPlayer {
     if (now - this.lastProgressAt < RadioPlayer.STALL_MS) return;
     // Said as the stall begins, then kept on the pill while it lasts, without cutting short a
     // status written meanwhile.
-    if (this.stallReported) this.keepStatus("Buffering...");
-    else this.showStatus("Buffering...");
+    this.showBuffering(this.stallReported);
     this.stallReported = true;
     if (now < this.nextTryAt) return;
     this.retries += 1;
@@ -229,5 +225,11 @@ class RadioPlayer {
 
   keepStatus(message) {
     if (uiManager && typeof uiManager.keepStatus === "function") uiManager.keepStatus(message);
+  }
+
+  // "Buffering...", when `kept` without cutting short a status written meanwhile.
+  showBuffering(kept) {
+    if (kept) this.keepStatus("Buffering...");
+    else this.showStatus("Buffering...");
   }
 }

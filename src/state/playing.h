@@ -4,8 +4,9 @@
 
 namespace zr::state {
 
-// True exactly when the page last reported the state "playing". Written by media_set_state,
-// read by the update task before it installs.
+// True exactly when the page last reported the state "playing" and has not been lost since.
+// Written by media_set_state and by the listener for a lost page, read by the update task
+// before it installs.
 struct Playing {
     std::atomic<bool> value{false};
 };

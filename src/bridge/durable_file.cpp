@@ -44,9 +44,9 @@ bool is_lockless(int error) {
     return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// Tries for the lock until a try answers other than busy or another holder has kept it for
-// `bound`, counted on the tries' clock from the first try to the last, every wait between them
-// whole: 0, or the errno of the last try.
+// Tries for the lock until a try answers other than busy or one holder has kept it for `bound`,
+// counted on the tries' clock from the first try, or from the last wait that saw the lock file
+// closed, to the last try, every wait between them whole: 0, or the errno of the last try.
 int take_lock(int fd, const std::filesystem::path& lock, const LockTries& tries,
               std::chrono::milliseconds bound) {
     auto start = tries.now();
@@ -58,7 +58,9 @@ int take_lock(int fd, const std::filesystem::path& lock, const LockTries& tries,
         if (error != EWOULDBLOCK || tries.now() - start >= bound) {
             return error;
         }
-        tries.wait(lock, tries.interval);
+        if (tries.wait(lock, tries.interval)) {
+            start = tries.now();
+        }
     }
 }
 
@@ -112,14 +114,14 @@ int try_exclusive_flock(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-void wait_for_close(const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
+bool wait_for_close(const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
     UniqueFd watch(::inotify_init1(IN_CLOEXEC));
     if (watch.get() < 0 || ::inotify_add_watch(watch.get(), lock.c_str(), IN_CLOSE) < 0) {
         std::this_thread::sleep_for(at_most);
-    } else {
-        pollfd closed{watch.get(), POLLIN, 0};
-        static_cast<void>(::poll(&closed, 1, static_cast<int>(at_most.count())));
+        return false;
     }
+    pollfd closed{watch.get(), POLLIN, 0};
+    return ::poll(&closed, 1, static_cast<int>(at_most.count())) > 0;
 }
 
 shell::Status with_file_lock(const std::filesystem::path& lock, const LockTries& tries,

@@ -265,11 +265,13 @@ constexpr std::string_view busy_text =
     "cannot save the preferences: another program is saving them and holds prefs.lock";
 
 // Time that passes only while a save waits for the lock: each wait takes what it was asked for
-// and `overrun` more, as a wait under load does.
+// and `overrun` more, as a wait under load does. The first `closes` waits see the lock file
+// closed, as when one holder lets go and the next takes the lock.
 class FakeTime {
   public:
-    FakeTime(std::filesystem::path lock, std::chrono::milliseconds overrun = {})
-        : lock_(std::move(lock)), overrun_(overrun) {}
+    FakeTime(std::filesystem::path lock, std::chrono::milliseconds overrun = {},
+             std::size_t closes = 0)
+        : lock_(std::move(lock)), overrun_(overrun), closes_(closes) {}
 
     // The system's calls for the lock on this time, with `try_lock` in place of the flock.
     LockTries tries(std::function<int(int fd)> try_lock) {
@@ -279,6 +281,7 @@ class FakeTime {
                 [this](const std::filesystem::path& lock, std::chrono::milliseconds at_most) {
                     EXPECT_EQ(lock, lock_);
                     passed_ += at_most + overrun_;
+                    return waits_++ < closes_;
                 },
             .now = [this] { return std::chrono::steady_clock::time_point{} + passed_; }};
     }
@@ -288,6 +291,8 @@ class FakeTime {
   private:
     std::filesystem::path lock_;
     std::chrono::milliseconds overrun_;
+    std::size_t closes_;
+    std::size_t waits_ = 0;
     std::chrono::milliseconds passed_{0};
 };
 
@@ -304,6 +309,8 @@ struct LockCase {
     std::string error{};
     std::chrono::milliseconds waited{0};
     std::chrono::milliseconds overrun{0};
+    // How many of the first waits see the lock file closed.
+    std::size_t closes = 0;
     // As an NFS client, which takes the lock as a POSIX one: EBADF unless open for writing.
     bool needs_writing = false;
 };
@@ -318,7 +325,7 @@ TEST_P(LockAnswers, DecideWhetherTheSaveWaitsWritesOrFails) {
     const std::string old_text = "{\n  \"a\": \"1\"\n}";
     write_all(temp.path() / "prefs.json", old_text);
     std::size_t tries = 0;
-    FakeTime time(temp.path() / "prefs.lock", GetParam().overrun);
+    FakeTime time(temp.path() / "prefs.lock", GetParam().overrun, GetParam().closes);
     Prefs prefs(temp.path() / "prefs.json", {{"a", "1"}}, time.tries([&](int fd) {
         EXPECT_GE(fd, 0);
         if (GetParam().needs_writing && !is_open_for_writing(fd)) {
@@ -370,6 +377,21 @@ INSTANTIATE_TEST_SUITE_P(
                  .error = std::string(busy_text),
                  .waited = lock_wait_bound,
                  .overrun = lock_try_interval},
+        LockCase{.name = "passed_from_holder_to_holder_past_the_bound",
+                 .answers =
+                     [] {
+                         std::vector<int> answers(3 * lock_wait_bound / lock_try_interval,
+                                                  EWOULDBLOCK);
+                         answers.push_back(0);
+                         return answers;
+                     }(),
+                 .waited = 3 * lock_wait_bound,
+                 .closes = 3 * lock_wait_bound / lock_try_interval},
+        LockCase{.name = "held_past_the_bound_by_the_last_of_several_holders",
+                 .answers = {EWOULDBLOCK},
+                 .error = std::string(busy_text),
+                 .waited = 100 * lock_try_interval + lock_wait_bound,
+                 .closes = 100},
         LockCase{.name = "nfs_lock_on_a_descriptor_open_for_writing",
                  .answers = {0},
                  .needs_writing = true}),

@@ -263,6 +263,24 @@ test("the memory map keeps 300 addresses and revokes dropped ones unless they ar
   assert.equal(page.objectUrls.live.size, 300);
 });
 
+test("an address dropped while shown as a background goes with the next picture once the background lets go of it", async () => {
+  const page = cachePage({ indexedDB: false });
+  await page.cache.init();
+  page.cache.maxMemoryEntries = 1;
+  page.http.on(/\/pic-\d+\.jpg$/, picture());
+  const url = (i) => `https://127.0.0.1:8444/pic-${i}.jpg`;
+  const shown = await page.cache.get(url(0));
+  const cover = page.document.createElement("div");
+  cover.style.backgroundImage = `url("${shown}")`;
+  page.document.body.append(cover);
+  await page.cache.get(url(1));
+  assert.equal(page.objectUrls.revoked.has(shown), false, "valid while on screen");
+
+  cover.style.backgroundImage = "";
+  await page.cache.get(url(2));
+  assert.ok(page.objectUrls.revoked.has(shown), "revoked with the next picture");
+});
+
 test("a blob address stays valid while the cover area still loads it, and goes once nothing shows it", async () => {
   const page = cachePage({ indexedDB: false, beforeScripts: (p) => { p.pictures = installPictures(p); } });
   await page.cache.init();

@@ -253,6 +253,7 @@ class ImageCache {
       this.memoryCache.delete(oldest);
       this.release(oldAddress);
     }
+    this.releaseRetired();
     return address;
   }
 
@@ -284,14 +285,17 @@ class ImageCache {
     if (this.retired.size === 0) this.unwatchDocument();
   }
 
+  // Looks at the waiting addresses again: those that nothing shows or holds any more go.
+  releaseRetired() {
+    for (const address of this.retired) this.release(address);
+  }
+
   // Every change of a picture source, and every element added or removed, looks at the waiting
-  // addresses again. Not inline styles: the dial changes them on every frame while it turns,
-  // and the page shows the cache's pictures as picture sources only.
+  // addresses again. Not inline styles: the dial changes them on every frame while it turns; a
+  // background that lets go of an address is seen with the next picture.
   watchDocument() {
     if (this.documentWatch) return;
-    this.documentWatch = new MutationObserver(() => {
-      for (const address of this.retired) this.release(address);
-    });
+    this.documentWatch = new MutationObserver(() => this.releaseRetired());
     this.documentWatch.observe(document, { subtree: true, childList: true, attributeFilter: ["src"] });
   }
 
